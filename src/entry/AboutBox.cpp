@@ -1,0 +1,26 @@
+#include "entry/AboutBox.h"
+
+#include "entry/ModuleStatics.h"
+#include "entry/Phases.h"
+
+namespace {
+
+// The box has no button of its own: the host library's procedure ends it. A missing template
+// makes DialogBoxParamA fail, which is not reported.
+void openAboutBox(const HostPlatform* platform) {
+    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(aboutTemplateId), platform->ownerWindow, AboutDlgProc, 0);
+}
+
+}  // namespace
+
+void showAbout(const AboutParamBlock* block) {
+    openAboutBox(block->platform);
+}
+
+void showAbout(ModuleGlobals* globals) {
+    openAboutBox(globals->params->platform);
+}
+
+void aboutPhase(ModuleGlobals* globals) {
+    showAbout(globals);
+}

@@ -1,0 +1,28 @@
+#include "entry/Dispatcher.h"
+
+#include "entry/Phases.h"
+#include "entry/ResultCodes.h"
+
+namespace {
+
+const PhaseHandler phaseTable[] = {
+    aboutPhase,       readPrepare,      readStart,        readContinue,    readFinish,      optionsPrepare,
+    optionsStart,     optionsContinue,  optionsFinish,    estimatePrepare, estimateStart,   estimateContinue,
+    estimateFinish,   writePrepare,     writeStart,       writeContinue,   writeFinish,
+};
+
+const int16_t phaseCount = static_cast<int16_t>(sizeof(phaseTable) / sizeof(phaseTable[0]));
+static_assert(sizeof(phaseTable) / sizeof(phaseTable[0]) == selectorWriteFinish + 1, "one handler per selector");
+
+}  // namespace
+
+void dispatchPhase(int16_t selector, FormatParamBlock* block, ModuleGlobals* globals, int16_t* hostResult) {
+    globals->params = block;
+    globals->result = errNone;
+    if (selector >= 0 && selector < phaseCount) {
+        phaseTable[selector](globals);
+    } else {
+        globals->result = errBadParameters;
+    }
+    *hostResult = globals->result;
+}

@@ -1,0 +1,12 @@
+#include "entry/LibraryEntry.h"
+
+#include "entry/ModuleStatics.h"
+#include "entry/SystemProbe.h"
+
+int libraryEntry(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        moduleInstance = instance;
+    }
+    probeSystem();
+    return 1;
+}

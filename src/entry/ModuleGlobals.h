@@ -1,0 +1,36 @@
+// The module's working state between calls, kept in a handle that the host owns. Created zeroed
+// on the first call that is not About; each start phase sets the fields its family uses.
+#pragma once
+
+#include <cstdint>
+
+#include "host/HostInterface.h"
+
+struct ModuleGlobals {
+    FormatParamBlock* params;  // the host's block of the current call
+    int16_t result;            // outcome of the current call; 0 = success
+    int32_t diskRowBytes;      // bytes of one uncompressed file row; pack buffer size for 4-bit files
+    int32_t lineBytes;         // bytes of one stripe buffer row
+    uint8_t* stripePtr;        // locked address of the stripe buffer
+    int32_t stripeId;          // host buffer id of the stripe buffer; 0 = none
+    uint8_t* packPtr;          // locked address of the 4-bit pack/unpack buffer
+    int32_t packId;            // host buffer id of the pack buffer; 0 = none
+    uint8_t showDialog;        // the options phase is to run its dialog step
+    int32_t file;              // file handle from rewindFile at a start phase; 0 when that failed
+    int16_t stripeRows;        // rows that the stripe buffer holds
+    int16_t chunkRows;         // rows in the current band
+    int16_t rowsDone;          // rows handed over so far
+    int16_t fileRow;           // file rows processed, counted from the bottom of the image
+    int16_t rleLine;           // decoder: file row at which the pending codes resume
+    int16_t rleY;              // encoder: row that the code stream has reached
+    int16_t rleX;              // decoder and encoder: column cursor
+    int16_t rleCarryX;         // decoder: column carried into a later row by a delta
+    int16_t rleEndX;           // encoder: column at which the stream stands after the last row
+    uint8_t invertBits;        // 1-bit file whose two palette entries were swapped
+    int16_t colorCount;        // palette entries in use in the image being written
+    int16_t blackIndex;        // first pure black palette entry, else 0
+    int16_t whiteIndex;        // first pure white palette entry, else 0
+    int16_t optDepth;          // depth chosen by the options dialog step
+    uint8_t optCompress;       // compression chosen by the options dialog step
+    uint8_t optOS2;            // OS/2 format chosen by the options dialog step
+};

@@ -1,0 +1,75 @@
+#include "host/HostCalls.h"
+
+Handle hostNewHandle(FormatParamBlock* block, int32_t size) {
+    return block->newHandle(size);
+}
+
+int16_t allocateBuffer(ModuleGlobals* globals, int32_t size, int32_t* id) {
+    return globals->params->buffers->allocate(size, id);
+}
+
+uint8_t* lockBuffer(ModuleGlobals* globals, int32_t id) {
+    return static_cast<uint8_t*>(globals->params->buffers->lock(id, 1));
+}
+
+void unlockBuffer(ModuleGlobals* globals, int32_t id) {
+    globals->params->buffers->unlock(id);
+}
+
+void releaseBuffer(ModuleGlobals* globals, int32_t id) {
+    globals->params->buffers->release(id);
+}
+
+bool userCancelled(ModuleGlobals* globals) {
+    return globals->params->testAbort() != 0;
+}
+
+void reportProgress(ModuleGlobals* globals, int32_t done, int32_t total) {
+    globals->params->updateProgress(done, total);
+}
+
+void disposeHandle(ModuleGlobals* globals, Handle handle) {
+    globals->params->handles->dispose(handle);
+}
+
+DescriptorToken openDescriptorRead(ModuleGlobals*, DescriptorReader* reader, Handle descriptor) {
+    return reader->openRead(descriptor, nullptr);
+}
+
+void closeDescriptorRead(ModuleGlobals*, DescriptorReader* reader, DescriptorToken token) {
+    reader->closeRead(token);
+}
+
+bool nextDescriptorKey(ModuleGlobals*, DescriptorReader* reader, DescriptorToken token, uint32_t* key) {
+    return reader->nextKey(token, key, nullptr, nullptr) != 0;
+}
+
+int16_t readDescriptorBool(ModuleGlobals*, DescriptorReader* reader, DescriptorToken token, uint8_t* value) {
+    return reader->readBool(token, value);
+}
+
+int16_t readDescriptorEnum(ModuleGlobals*, DescriptorReader* reader, DescriptorToken token, uint32_t* value) {
+    return reader->readEnum(token, value);
+}
+
+DescriptorToken openDescriptorWrite(ModuleGlobals*, DescriptorWriter* writer) {
+    return writer->openWrite();
+}
+
+int16_t closeDescriptorWrite(ModuleGlobals*, DescriptorWriter* writer, DescriptorToken token, Handle* descriptor) {
+    return writer->closeWrite(token, descriptor);
+}
+
+int16_t writeDescriptorBool(ModuleGlobals*, DescriptorWriter* writer, DescriptorToken token, uint32_t key,
+                            uint8_t flag) {
+    return writer->writeBool(token, key, flag);
+}
+
+int16_t writeDescriptorEnum(ModuleGlobals*, DescriptorWriter* writer, DescriptorToken token, uint32_t key,
+                            uint32_t type, uint32_t value) {
+    return writer->writeEnum(token, key, type, value);
+}
+
+int16_t hostFileLength(ModuleGlobals* globals, int32_t* length) {
+    return GetEOF(globals->params->dataFile, length);
+}

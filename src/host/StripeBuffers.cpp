@@ -1,0 +1,47 @@
+#include "host/StripeBuffers.h"
+
+#include "entry/ResultCodes.h"
+#include "host/HostCalls.h"
+
+int16_t allocateStripeBuffers(ModuleGlobals* globals, int32_t packBytes) {
+    globals->result = allocateBuffer(globals, globals->stripeRows * globals->lineBytes, &globals->stripeId);
+    if (globals->result == errNone && packBytes != 0) {
+        globals->result = allocateBuffer(globals, packBytes, &globals->packId);
+    }
+    if (globals->result != errNone) {
+        discardStripeBuffers(globals);
+    }
+    return globals->result;
+}
+
+void lockStripeBuffers(ModuleGlobals* globals) {
+    globals->stripePtr = lockBuffer(globals, globals->stripeId);
+    globals->params->pixels = globals->stripePtr;
+    if (globals->packId != 0) {
+        globals->packPtr = lockBuffer(globals, globals->packId);
+    }
+}
+
+void discardStripeBuffers(ModuleGlobals* globals) {
+    if (globals->stripeId != 0) {
+        releaseBuffer(globals, globals->stripeId);
+        globals->stripeId = 0;
+    }
+    if (globals->packId != 0) {
+        releaseBuffer(globals, globals->packId);
+        globals->packId = 0;
+    }
+}
+
+void releaseStripeBuffers(ModuleGlobals* globals) {
+    if (globals->stripeId != 0) {
+        unlockBuffer(globals, globals->stripeId);
+        releaseBuffer(globals, globals->stripeId);
+        globals->stripeId = 0;
+    }
+    if (globals->packId != 0) {
+        unlockBuffer(globals, globals->packId);
+        releaseBuffer(globals, globals->packId);
+        globals->packId = 0;
+    }
+}

@@ -1,0 +1,30 @@
+// All file access of the module. Reads and writes store errRead or errWrite in `result` when
+// fewer bytes move than asked and return as if nothing had happened, so a run of them goes to
+// its end and the caller tests `result` once. Positioning returns its outcome instead. Every
+// multi-byte value is little-endian.
+#pragma once
+
+#include <cstdint>
+
+#include "entry/ModuleGlobals.h"
+
+enum SeekOrigin : int16_t { seekFromStart = 0, seekFromCurrent = 1, seekFromEnd = 2 };
+
+// 0, or errSeek; `result` is not touched.
+int16_t seekFile(int32_t file, int16_t origin, int32_t offset);
+// The handle, or 0 when the file cannot be positioned at its start.
+int32_t rewindFile(int32_t file);
+// The position from the start of the file, or -1.
+int32_t tellFile(int32_t file);
+
+// A short read yields the bytes that did arrive, the rest zero.
+uint8_t readByte(ModuleGlobals* globals);
+uint16_t readWord(ModuleGlobals* globals);
+uint32_t readDword(ModuleGlobals* globals);
+void readBlock(ModuleGlobals* globals, void* buffer, int32_t count);
+
+// The low 1, 2 or 4 bytes of the value.
+void writeByte(ModuleGlobals* globals, uint32_t value);
+void writeWord(ModuleGlobals* globals, uint32_t value);
+void writeDword(ModuleGlobals* globals, uint32_t value);
+void writeBlock(ModuleGlobals* globals, const void* buffer, int32_t count);

@@ -1,0 +1,76 @@
+#include "read/ImageDescription.h"
+
+#include "entry/ResultCodes.h"
+#include "read/PaletteReader.h"
+#include "read/ReadableInfo.h"
+
+namespace {
+
+// How the rows of a depth travel in the stripe buffer.
+struct HostLayout {
+    int16_t mode;
+    int16_t bitsPerSample;
+    int16_t planeCount;
+    int16_t lastPlane;
+    int16_t pixelStep;
+};
+
+// The record has passed checkReadableInfo: the depth is 1, 4, 8 or 24.
+HostLayout hostLayoutFor(uint16_t depth) {
+    switch (depth) {
+        case 1:
+            return {modeBitmap, 1, 1, 0, 1};
+        case 24:
+            return {modeRGB, 8, 3, 2, 3};
+        default:  // 4-bit rows are unpacked to a byte per pixel
+            return {modeIndexed, 8, 1, 0, 1};
+    }
+}
+
+// 1665 turns pixels per metre into 16.16 dots per inch (65536 × 0.0254 ≈ 1664.6).
+const uint32_t dotsPerInchPerPixelPerMetre = 1665;
+const uint32_t resolutionGrid = 0xFFFFE000u;
+const uint32_t resolutionHalfStep = 4096;
+
+}  // namespace
+
+int32_t hostResolution(int32_t pixelsPerMetre, int32_t hostValue) {
+    // Unsigned: the 32-bit product wraps for absurd resolutions instead of overflowing.
+    const uint32_t value = pixelsPerMetre != 0
+                               ? static_cast<uint32_t>(pixelsPerMetre) * dotsPerInchPerPixelPerMetre
+                               : static_cast<uint32_t>(hostValue);
+    return static_cast<int32_t>((value + resolutionHalfStep) & resolutionGrid);
+}
+
+void describeImage(ModuleGlobals* globals, const BmpInfo* info) {
+    FormatParamBlock* block = globals->params;
+    const HostLayout layout = hostLayoutFor(info->biBitCount);
+    globals->invertBits = 0;
+    block->mode = layout.mode;
+    block->bitsPerSample = layout.bitsPerSample;
+    block->planeCount = layout.planeCount;
+    block->firstPlane = 0;
+    block->lastPlane = layout.lastPlane;
+    block->pixelStep = layout.pixelStep;
+    if (layout.mode == modeRGB) {
+        // Each pixel holds blue, green, red, as the file does.
+        block->planeStep = 1;
+        block->planeOrder[0] = 2;
+        block->planeOrder[1] = 1;
+        block->planeOrder[2] = 0;
+    }
+    if (layout.mode == modeBitmap) {
+        orderBitmapPalette(globals);
+    }
+    if ((block->modeMask & (1 << layout.mode)) == 0) {
+        globals->result = errBadParameters;
+    }
+
+    block->rows = static_cast<int16_t>(imageRows(info));
+    block->cols = static_cast<int16_t>(info->biWidth);
+    block->area.left = 0;
+    block->area.right = static_cast<int16_t>(info->biWidth);
+    block->resX = hostResolution(info->biXPelsPerMeter, block->resX);
+    block->resY = hostResolution(info->biYPelsPerMeter, block->resY);
+    block->lineStep = globals->lineBytes;
+}

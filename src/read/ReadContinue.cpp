@@ -1,0 +1,70 @@
+// ReadContinue: describes the next band of rows, from the bottom of the image up, and decodes
+// that many file rows into the stripe buffer for the host to copy out.
+#include <cstdint>
+
+#include "entry/Phases.h"
+#include "entry/ResultCodes.h"
+#include "format/BmpInfo.h"
+#include "format/BmpLayout.h"
+#include "format/StripeBands.h"
+#include "host/HostCalls.h"
+#include "io/FilePrimitives.h"
+#include "read/ReadableInfo.h"
+#include "read/RowReaders.h"
+
+namespace {
+
+// A top-down file holds the band's rows contiguously, top row first, starting with image row
+// `top`: one seek reaches them.
+int16_t seekToBand(ModuleGlobals* globals, const BmpInfo* info) {
+    const int64_t rowBytes = diskRowSize(info->biBitCount, info->biWidth);
+    const int64_t offset = static_cast<int64_t>(info->bitsOffset) + globals->params->area.top * rowBytes;
+    // Both terms are bounded (offsets below 2^32, 32767 rows of at most 65532 bytes), but
+    // their sum may lie beyond what a seek can name.
+    if (offset > INT32_MAX) {
+        return errSeek;
+    }
+    return seekFile(globals->file, seekFromStart, static_cast<int32_t>(offset));
+}
+
+}  // namespace
+
+void readContinue(ModuleGlobals* globals) {
+    FormatParamBlock* block = globals->params;
+    // A start phase that failed left no buffer to fill.
+    if (globals->stripeId == 0) {
+        block->pixels = nullptr;
+        return;
+    }
+    const BmpInfo* info = handleStorage<BmpInfo>(block->keptInfo);
+    const int32_t height = imageRows(info);
+    if (!describeNextBand(globals, height)) {
+        block->pixels = nullptr;
+        return;
+    }
+
+    // Rows are filled in file order: bottom-up files from the band's last stripe row upwards,
+    // top-down files from its first row downwards.
+    uint8_t* firstRow = lastBandRow(globals);
+    int32_t step = -globals->lineBytes;
+    if (isTopDown(info)) {
+        globals->result = seekToBand(globals, info);
+        if (globals->result != errNone) {
+            return;
+        }
+        firstRow = globals->stripePtr;
+        step = globals->lineBytes;
+    }
+    const RowReader readRow = rowReaderFor(info->biBitCount, info->biCompression);
+    for (int32_t i = 0; i < globals->chunkRows; ++i) {
+        if (userCancelled(globals)) {
+            globals->result = errCancelled;
+            return;
+        }
+        readRow(globals, info, firstRow + i * step);
+        ++globals->fileRow;
+        globals->rleX = 0;
+        ++globals->rowsDone;
+        reportProgress(globals, globals->rowsDone, height);
+    }
+}

@@ -1,0 +1,8 @@
+// ReadFinish: gives the stripe and pack buffers back, whatever the read's outcome.
+#include "entry/Phases.h"
+#include "host/StripeBuffers.h"
+
+void readFinish(ModuleGlobals* globals) {
+    globals->params->pixels = nullptr;
+    releaseStripeBuffers(globals);
+}

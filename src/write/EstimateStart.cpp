@@ -1,0 +1,33 @@
+#include "entry/Phases.h"
+#include "entry/ResultCodes.h"
+#include "format/BmpLayout.h"
+#include "host/StripeBuffers.h"
+#include "write/SaveBands.h"
+#include "write/SaveLayout.h"
+
+// An uncompressed file is predicted by arithmetic alone and asks for no rows; a compressed one
+// obtains the stripe buffer and asks for the image band by band for a counting pass.
+void estimateStart(ModuleGlobals* globals) {
+    if (!layOutSave(globals)) {
+        return;
+    }
+    FormatParamBlock* block = globals->params;
+    BmpInfo* info = savedInfo(globals);
+    if (info->biCompression == compressNone) {
+        info->fileSize += static_cast<uint32_t>(info->biHeight) * static_cast<uint32_t>(globals->diskRowBytes);
+        block->minFileBytes = static_cast<int32_t>(info->fileSize);
+        block->maxFileBytes = block->minFileBytes;
+        return;
+    }
+    globals->stripeRows = stripeRowsFor(info->biHeight, globals->lineBytes);
+    if (allocateStripeBuffers(globals, 0) == errNone) {
+        lockStripeBuffers(globals);
+    }
+    block->planeCount = 1;
+    block->firstPlane = 0;
+    block->lastPlane = 0;
+    block->pixelStep = 1;
+    block->lineStep = globals->lineBytes;
+    block->planeStep = 1;
+    describeFirstSaveBand(globals);
+}

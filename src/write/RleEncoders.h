@@ -1,0 +1,14 @@
+// The run-length encoders: one stripe row (one byte per pixel) in, the codes of that row out.
+// Counting mode (write false) produces nothing and only counts; writing mode writes the codes
+// to the file. Both run the same steps on the stream state kept in the globals (`fileRow`,
+// `rleY`, `rleX`, `rleEndX`), so a counting pass predicts a writing pass byte for byte.
+#pragma once
+
+#include "entry/ModuleGlobals.h"
+
+// Returns the bytes of all codes for the row, the moves to reach it included. A failed write
+// leaves errWrite in `result`; `result` is never looked at.
+uint16_t encodeRle8Row(ModuleGlobals* globals, const uint8_t* row, uint32_t width, bool write);
+// The same for RLE4, coding the low four bits of each pixel. Packs the row in place, so the
+// row no longer holds the image's pixels afterwards, in either mode.
+uint16_t encodeRle4Row(ModuleGlobals* globals, uint8_t* row, uint32_t width, bool write);

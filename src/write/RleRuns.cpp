@@ -1,0 +1,80 @@
+#include "format/RleCodes.h"
+#include "write/RleCoding.h"
+
+namespace {
+
+int32_t smaller(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
+// Four equal units from `at`, the least that starts an encoded run; the caller keeps at + 3
+// inside the data.
+bool fourEqual(const uint8_t* data, int32_t at) {
+    return data[at + 1] == data[at] && data[at + 2] == data[at] && data[at + 3] == data[at];
+}
+
+// A literal stretch of `units` units: one or two units as encoded runs of one unit each,
+// three or more as an absolute run.
+void emitLiteral(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
+    const uint8_t unitPixels = static_cast<uint8_t>(pixelsPerUnit);
+    if (units == 1) {
+        emitCode(out, unitPixels, data[0]);
+    } else if (units == 2) {
+        emitCode(out, unitPixels, data[0]);
+        emitCode(out, unitPixels, data[1]);
+    } else {
+        emitAbsolute(out, data, units, pixelsPerUnit);
+    }
+}
+
+// Units of the literal stretch at the start of `data` (`left` units remain): it ends where
+// four equal units begin, looked for only while the group starts at least five units before
+// the end of a window of `longest` + 4 units, so the window sees past what one absolute run
+// can hold; the stretch is then capped at `longest`.
+int32_t literalLength(const uint8_t* data, int32_t left, int32_t longest) {
+    const int32_t window = smaller(left, longest + 4);
+    int32_t length = window;
+    for (int32_t k = 1; k < window - 4; ++k) {
+        if (fourEqual(data, k)) {
+            length = k;
+            break;
+        }
+    }
+    return smaller(length, longest);
+}
+
+}  // namespace
+
+void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
+    ModuleGlobals* globals = out->globals;
+    // Counts in the codes are pixels and never exceed 255.
+    const int32_t longest = rleLongestCount / pixelsPerUnit;
+    int32_t x = 0;
+    while (x < units) {
+        const uint8_t value = data[x];
+        const int32_t left = units - x;
+        const int32_t reach = smaller(left, longest);
+        int32_t taken;
+        if (reach >= 4 && fourEqual(data, x)) {
+            taken = 4;
+            while (taken < reach && data[x + taken] == value) {
+                ++taken;
+            }
+            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), value);
+        } else if (reach == 3 && data[x + 1] == value && data[x + 2] == value) {
+            taken = 3;
+            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), value);
+        } else if (reach == 2 && data[x + 1] == value) {
+            taken = 2;
+            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), value);
+        } else if (reach <= 3) {
+            taken = reach;
+            emitLiteral(out, data + x, taken, pixelsPerUnit);
+        } else {
+            taken = literalLength(data + x, left, longest);
+            emitLiteral(out, data + x, taken, pixelsPerUnit);
+        }
+        x += taken;
+        globals->rleX = static_cast<int16_t>(globals->rleX + taken * pixelsPerUnit);
+    }
+}

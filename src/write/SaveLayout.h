@@ -1,0 +1,14 @@
+// The first steps of EstimateStart and WriteStart.
+#pragma once
+
+#include "entry/ModuleGlobals.h"
+#include "format/BmpInfo.h"
+
+// Makes sure the document's record exists (a host may start a save without the options
+// family), runs the layout, and refuses an image the stripe cannot hold: no columns, or a
+// negative height. False, with the code in `result`, when the phase must stop; nothing has
+// been written or allocated then.
+bool layOutSave(ModuleGlobals* globals);
+
+// The document's record, or null when none could be made.
+BmpInfo* savedInfo(const ModuleGlobals* globals);

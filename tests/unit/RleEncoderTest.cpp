@@ -1,0 +1,230 @@
+// The run-length encoders, byte for byte: the worked example in RLE8 and RLE4 and the cases
+// that decide between runs, literals and moves. Every case runs in counting mode and in
+// writing mode, which must give the same counts, leave the same stream state, and write only
+// in writing mode.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "TempFile.h"
+#include "TestHost.h"
+#include "entry/EntryPoint.h"
+#include "entry/ResultCodes.h"
+#include "write/RleEncoders.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Row;
+
+struct RleCase {
+    const char* name;
+    bool rle4;
+    uint32_t width;
+    std::vector<Row> rows;   // file order, bottom row first
+    std::vector<Bytes> codes;  // expected codes of each row
+};
+
+Row sequence(int first, int last) {
+    Row row;
+    for (int value = first; value <= last; ++value) {
+        row.push_back(static_cast<uint8_t>(value));
+    }
+    return row;
+}
+
+Row joined(std::initializer_list<Row> parts) {
+    Row row;
+    for (const Row& part : parts) {
+        row.insert(row.end(), part.begin(), part.end());
+    }
+    return row;
+}
+
+Bytes absoluteRun(const Row& pixels) {
+    Bytes codes = {0x00, static_cast<uint8_t>(pixels.size())};
+    codes.insert(codes.end(), pixels.begin(), pixels.end());
+    if (pixels.size() % 2 != 0) {
+        codes.push_back(0x00);
+    }
+    return codes;
+}
+
+Bytes concatenated(std::initializer_list<Bytes> parts) {
+    Bytes bytes;
+    for (const Bytes& part : parts) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+const Row workedRows[] = {
+    {0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7, 0},
+    Row(12, 0),
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 6},
+    {1, 2, 3, 3, 3, 3, 3, 4, 5, 6, 0, 0},
+};
+
+const std::vector<RleCase> cases = {
+    {"worked example, RLE8", false, 12, {workedRows[0], workedRows[1], workedRows[2], workedRows[3]},
+     {{0x00, 0x02, 0x06, 0x00, 0x05, 0x07},
+      {},
+      {0x00, 0x00, 0x00, 0x02, 0x0A, 0x01, 0x01, 0x05, 0x01, 0x06},
+      {0x00, 0x00, 0x01, 0x01, 0x01, 0x02, 0x05, 0x03, 0x00, 0x03, 0x04, 0x05, 0x06, 0x00}}},
+    {"worked example, RLE4", true, 12, {workedRows[0], workedRows[1], workedRows[2], workedRows[3]},
+     {{0x00, 0x02, 0x06, 0x00, 0x00, 0x06, 0x77, 0x77, 0x70, 0x00},
+      {},
+      {0x00, 0x00, 0x00, 0x02, 0x0A, 0x01, 0x02, 0x56},
+      {0x00, 0x00, 0x00, 0x0A, 0x12, 0x33, 0x33, 0x34, 0x56, 0x00}}},
+    {"an absolute run of five and its pad", false, 5, {{1, 2, 3, 4, 5}}, {{0x00, 0x05, 1, 2, 3, 4, 5, 0x00}}},
+    {"an empty row between two is crossed by two ends of line", false, 8,
+     {{0, 0, 0, 0, 0, 9, 9, 9}, Row(8, 0), Row(8, 1)},
+     {{0x00, 0x02, 0x05, 0x00, 0x03, 0x09}, {}, {0x00, 0x00, 0x00, 0x00, 0x08, 0x01}}},
+    {"one delta moves three columns and one row", false, 6, {{3, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 4, 0}},
+     {{0x01, 0x03}, {0x00, 0x02, 0x03, 0x01, 0x01, 0x04}}},
+    {"a delta of one column is used because it also moves a row", false, 6, {{3, 0, 0, 0, 0, 0}, {0, 0, 4, 0, 0, 0}},
+     {{0x01, 0x03}, {0x00, 0x02, 0x01, 0x01, 0x01, 0x04}}},
+    {"a row starting where the stream stands, one row back, codes its zeros", false, 10,
+     {{1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 9, 0, 0, 0, 0}},
+     {{0x05, 0x01}, {0x00, 0x00, 0x05, 0x00, 0x01, 0x09}}},
+    {"four equal pixels at the end of the window stay in the stretch", false, 8, {{1, 2, 3, 4, 5, 5, 5, 5}},
+     {absoluteRun({1, 2, 3, 4, 5, 5, 5, 5})}},
+    {"four equal pixels before the last one break the stretch", false, 9, {{1, 2, 3, 4, 5, 5, 5, 5, 6}},
+     {concatenated({absoluteRun({1, 2, 3, 4}), {0x04, 0x05, 0x01, 0x06}})}},
+    {"three equal pixels stay literal", false, 7, {{1, 2, 2, 2, 3, 4, 5}}, {absoluteRun({1, 2, 2, 2, 3, 4, 5})}},
+    {"an unequal group of three is one absolute run", false, 3, {{1, 1, 2}}, {{0x00, 0x03, 0x01, 0x01, 0x02, 0x00}}},
+    {"three equal pixels at the end are one run", false, 3, {{2, 2, 2}}, {{0x03, 0x02}}},
+    {"two pixels: a run of two, or two runs of one", false, 4, {{7, 7, 0, 0}, {7, 8, 0, 0}},
+     {{0x02, 0x07}, {0x00, 0x00, 0x01, 0x07, 0x01, 0x08}}},
+    {"fewer than four leading zeros are coded", false, 4, {{0, 0, 0, 5}}, {{0x00, 0x04, 0x00, 0x00, 0x00, 0x05}}},
+    {"a run longer than 255 pixels", false, 300, {Row(300, 1)}, {{0xFF, 0x01, 0x2D, 0x01}}},
+    {"a literal longer than 255 pixels", false, 261, {joined({sequence(1, 255), sequence(1, 6)})},
+     {concatenated({absoluteRun(sequence(1, 255)), absoluteRun(sequence(1, 6))})}},
+    {"a group of four found at the far end of the window", false, 254 + 5, {joined({sequence(1, 254), {7, 7, 7, 7, 9}})},
+     {concatenated({absoluteRun(sequence(1, 254)), {0x04, 0x07, 0x01, 0x09}})}},
+    {"300 rows straight up", false, 2,
+     [] {
+         std::vector<Row> rows(301, Row(2, 0));
+         rows[0] = {1, 0};
+         rows[300] = {0, 5};
+         return rows;
+     }(),
+     [] {
+         std::vector<Bytes> codes(301);
+         codes[0] = {0x01, 0x01};
+         codes[300] = {0x00, 0x02, 0x00, 0xFF, 0x00, 0x02, 0x00, 0x2D, 0x01, 0x05};
+         return codes;
+     }()},
+    {"a move of more than 255 columns", false, 600, {joined({Row(550, 0), {1}, Row(49, 0)})},
+     {{0x00, 0x02, 0xFF, 0x00, 0x00, 0x02, 0xFF, 0x00, 0x00, 0x02, 0x28, 0x00, 0x01, 0x01}}},
+    {"a delta takes as much of both moves as it can", false, 300,
+     {joined({{1}, Row(299, 0)}), Row(300, 0), Row(300, 0), joined({Row(280, 0), {2}, Row(19, 0)})},
+     {{0x01, 0x01}, {}, {}, {0x00, 0x02, 0xFF, 0x03, 0x00, 0x02, 0x18, 0x00, 0x01, 0x02}}},
+    {"an image of zeros produces nothing", false, 5, {Row(5, 0), Row(5, 0)}, {{}, {}}},
+    {"RLE4, five pixels evened past the last column", true, 5, {{1, 2, 3, 4, 5}},
+     {{0x00, 0x06, 0x12, 0x34, 0x50, 0x00}}},
+    {"RLE4, the last pair is a pixel and the added zero", true, 5, {Row(5, 0), {0, 0, 0, 0, 4}},
+     {{}, {0x00, 0x02, 0x04, 0x01, 0x02, 0x40}}},
+    {"RLE4, a run of equal pairs, then a literal", true, 15, {{1, 2, 1, 2, 1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 7}},
+     {{0x08, 0x12, 0x00, 0x08, 0x00, 0x00, 0x00, 0x70}}},
+    {"RLE4 codes the low four bits", true, 1, {{17}}, {{0x02, 0x10}}},
+    {"RLE4, a run longer than 254 pixels", true, 300, {Row(300, 5)}, {{0xFE, 0x55, 0x2E, 0x55}}},
+    {"RLE4, a literal longer than 127 pairs", true, 262,
+     {[] {
+         Row row;
+         for (int i = 0; i < 131; ++i) {
+             row.push_back(static_cast<uint8_t>(i % 15 + 1));
+             row.push_back(static_cast<uint8_t>((i + 7) % 13 + 1));
+         }
+         return row;
+     }()},
+     {[] {
+         Bytes pairs;
+         for (int i = 0; i < 131; ++i) {
+             pairs.push_back(static_cast<uint8_t>((i % 15 + 1) << 4 | ((i + 7) % 13 + 1)));
+         }
+         Bytes codes = {0x00, 0xFE};
+         codes.insert(codes.end(), pairs.begin(), pairs.begin() + 127);
+         codes.push_back(0x00);
+         const Bytes rest = {0x00, 0x08, pairs[127], pairs[128], pairs[129], pairs[130]};
+         codes.insert(codes.end(), rest.begin(), rest.end());
+         return codes;
+     }()}},
+};
+
+struct StreamState {
+    int16_t rleY;
+    int16_t rleX;
+    int16_t rleEndX;
+    bool operator==(const StreamState& other) const {
+        return rleY == other.rleY && rleX == other.rleX && rleEndX == other.rleEndX;
+    }
+};
+
+// Runs the rows through one encoder as the write phases do: fileRow counts the rows, rleX is
+// cleared after each. Returns each row's count and the state after it.
+std::vector<std::pair<uint16_t, StreamState>> encodeRows(const RleCase& c, ModuleGlobals* globals, bool write) {
+    std::vector<std::pair<uint16_t, StreamState>> results;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+        // A row of exactly the width: reading past it is caught by the sanitizer.
+        Row row = c.rows[i];
+        globals->fileRow = static_cast<int16_t>(i);
+        const uint16_t count = c.rle4 ? encodeRle4Row(globals, row.data(), c.width, write)
+                                      : encodeRle8Row(globals, row.data(), c.width, write);
+        results.push_back({count, StreamState{globals->rleY, globals->rleX, globals->rleEndX}});
+        globals->rleX = 0;
+    }
+    return results;
+}
+
+TEST(RleEncoderTest, CodesOfEachRowInBothModes) {
+    for (const RleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.rows.size(), c.codes.size());
+        TestHost host(ENTRYPOINT1);
+        TempFile file;
+        ASSERT_TRUE(host.openForWriting(file.path()));
+        ModuleGlobals counting = {};
+        counting.params = &host.block();
+        ModuleGlobals writing = counting;
+
+        const auto counted = encodeRows(c, &counting, false);
+        EXPECT_TRUE(file.read().empty()) << "counting mode wrote";
+        const auto written = encodeRows(c, &writing, true);
+        host.closeFile();
+        EXPECT_EQ(writing.result, errNone);
+
+        Bytes expected;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            SCOPED_TRACE("file row " + std::to_string(i));
+            EXPECT_EQ(written[i].first, c.codes[i].size());
+            EXPECT_EQ(counted[i].first, written[i].first);
+            EXPECT_TRUE(counted[i].second == written[i].second);
+            expected.insert(expected.end(), c.codes[i].begin(), c.codes[i].end());
+        }
+        EXPECT_EQ(file.read(), expected);
+    }
+}
+
+TEST(RleEncoderTest, TheStreamStandsAfterTheLastCodedPixel) {
+    // RLE8 stops after the last non-zero pixel, RLE4 after the pair that holds it; an empty row
+    // leaves the state alone.
+    TestHost host(ENTRYPOINT1);
+    ModuleGlobals globals = {};
+    globals.params = &host.block();
+    Row row = {0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7, 0};
+    encodeRle8Row(&globals, row.data(), 12, false);
+    EXPECT_TRUE((StreamState{globals.rleY, globals.rleX, globals.rleEndX} == StreamState{0, 11, 11}));
+    globals.fileRow = 1;
+    globals.rleX = 0;
+    Row empty(12, 0);
+    EXPECT_EQ(encodeRle8Row(&globals, empty.data(), 12, false), 0);
+    EXPECT_TRUE((StreamState{globals.rleY, globals.rleX, globals.rleEndX} == StreamState{0, 0, 11}));
+
+    ModuleGlobals rle4 = {};
+    rle4.params = &host.block();
+    Row odd = {0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7, 0, 0};
+    encodeRle4Row(&rle4, odd.data(), 13, false);
+    EXPECT_TRUE((StreamState{rle4.rleY, rle4.rleX, rle4.rleEndX} == StreamState{0, 12, 12}));
+}
+
+}  // namespace
