@@ -2,6 +2,7 @@
 
 #include "entry/Phases.h"
 #include "entry/ResultCodes.h"
+#include "io/FileBuffer.h"
 
 namespace {
 
@@ -19,10 +20,14 @@ static_assert(sizeof(phaseTable) / sizeof(phaseTable[0]) == selectorWriteFinish 
 void dispatchPhase(int16_t selector, FormatParamBlock* block, ModuleGlobals* globals, int16_t* hostResult) {
     globals->params = block;
     globals->result = errNone;
+    openFileBuffer(globals);
     if (selector >= 0 && selector < phaseCount) {
         phaseTable[selector](globals);
     } else {
         globals->result = errBadParameters;
     }
+    // The host finds the file as one platform call per primitive leaves it, and any write
+    // failure among the last gathered writes in the result.
+    closeFileBuffer(globals);
     *hostResult = globals->result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/HostInterface.h"
+#include "io/FileBuffer.h"
 
 struct ModuleGlobals {
     FormatParamBlock* params;  // the host's block of the current call
@@ -33,4 +34,5 @@ struct ModuleGlobals {
     int16_t optDepth;          // depth chosen by the options dialog step
     uint8_t optCompress;       // compression chosen by the options dialog step
     uint8_t optOS2;            // OS/2 format chosen by the options dialog step
+    FileBuffer fileBuffer;     // read-ahead or gathered writes of the phase in progress
 };

@@ -1,43 +1,56 @@
 #include "io/FilePrimitives.h"
 
 #include "entry/ResultCodes.h"
+#include "io/BufferedFile.h"
+#include "io/FileBuffer.h"
 #include "platform/Win32.h"
 
 namespace {
 
-uint32_t readLittleEndian(ModuleGlobals* globals, UINT count) {
+uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
     uint8_t cell[4] = {0, 0, 0, 0};
-    readBlock(globals, cell, static_cast<int32_t>(count));
+    takeBytes(globals, cell, count, true);
     uint32_t value = 0;
-    for (UINT i = count; i > 0; --i) {
+    for (uint32_t i = count; i > 0; --i) {
         value = (value << 8) | cell[i - 1];
     }
     return value;
 }
 
-void writeLittleEndian(ModuleGlobals* globals, uint32_t value, UINT count) {
+void writeLittleEndian(ModuleGlobals* globals, uint32_t value, uint32_t count) {
     uint8_t cell[4];
-    for (UINT i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         cell[i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    writeBlock(globals, cell, static_cast<int32_t>(count));
+    putBytes(globals, cell, count, true);
 }
 
 }  // namespace
 
+// Positioning settles the buffer first, so it starts from the logical position and leaves
+// nothing in the buffer that belongs elsewhere.
 int16_t seekFile(int32_t file, int16_t origin, int32_t offset) {
+    settleFile();
     return _llseek(static_cast<HFILE>(file), offset, origin) == -1 ? errSeek : errNone;
 }
 
 int32_t rewindFile(int32_t file) {
+    settleFile();
     return _llseek(static_cast<HFILE>(file), 0, seekFromStart) == -1 ? 0 : file;
 }
 
 int32_t tellFile(int32_t file) {
+    settleFile();
     return _llseek(static_cast<HFILE>(file), 0, seekFromCurrent);
 }
 
+// Bytes that the read-ahead holds are served here without a call; the RLE decoders take their
+// codes this way, one byte at a time.
 uint8_t readByte(ModuleGlobals* globals) {
+    FileBuffer& buffer = globals->fileBuffer;
+    if (buffer.readNext < buffer.readEnd) {
+        return buffer.bytes[buffer.readNext++];
+    }
     return static_cast<uint8_t>(readLittleEndian(globals, 1));
 }
 
@@ -49,15 +62,19 @@ uint32_t readDword(ModuleGlobals* globals) {
     return readLittleEndian(globals, 4);
 }
 
+// Rows go from the file straight into the caller's memory: only what the read-ahead already
+// holds is copied.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count) {
-    const UINT wanted = static_cast<UINT>(count);
-    const UINT got = _lread(static_cast<HFILE>(globals->params->dataFile), buffer, wanted);
-    if (got != wanted) {  // HFILE_ERROR never equals a count the module asks for
-        globals->result = errRead;
-    }
+    takeBytes(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count), false);
 }
 
 void writeByte(ModuleGlobals* globals, uint32_t value) {
+    FileBuffer& buffer = globals->fileBuffer;
+    if (buffer.readNext == buffer.readEnd && buffer.writeEnd < buffer.capacity) {
+        buffer.bytes[buffer.writeEnd++] = static_cast<uint8_t>(value);
+        buffer.file = globals->params->dataFile;
+        return;
+    }
     writeLittleEndian(globals, value, 1);
 }
 
@@ -69,10 +86,7 @@ void writeDword(ModuleGlobals* globals, uint32_t value) {
     writeLittleEndian(globals, value, 4);
 }
 
+// A block joins writes already waiting; one that finds none, a row, goes straight out.
 void writeBlock(ModuleGlobals* globals, const void* buffer, int32_t count) {
-    const UINT given = static_cast<UINT>(count);
-    const UINT put = _lwrite(static_cast<HFILE>(globals->params->dataFile), static_cast<const char*>(buffer), given);
-    if (put != given) {
-        globals->result = errWrite;
-    }
+    putBytes(globals, static_cast<const uint8_t*>(buffer), static_cast<uint32_t>(count), false);
 }

@@ -31,7 +31,7 @@ int16_t seekToBand(ModuleGlobals* globals, const BmpInfo* info) {
 
 void readContinue(ModuleGlobals* globals) {
     FormatParamBlock* block = globals->params;
-    // A start phase that failed left no buffer to fill.
+    // No buffer is held (the start phase failed, or the read is finished): nothing to fill.
     if (globals->stripeId == 0) {
         block->pixels = nullptr;
         return;

@@ -26,8 +26,12 @@ void readBitmapRow(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
 void readNibbleRow(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
     readBlock(globals, globals->packPtr, globals->diskRowBytes);
     const uint8_t factor = nibbleFactor(info);
-    for (int32_t i = 0; i < globals->lineBytes / 2; ++i) {
-        const uint8_t packed = globals->packPtr[i];
+    // Held in locals: a store into the row could otherwise change the globals, so the loop
+    // would read them again for every byte.
+    const uint8_t* const pack = globals->packPtr;
+    const int32_t pairs = globals->lineBytes / 2;
+    for (int32_t i = 0; i < pairs; ++i) {
+        const uint8_t packed = pack[i];
         row[2 * i] = static_cast<uint8_t>((packed >> 4) * factor);
         row[2 * i + 1] = static_cast<uint8_t>((packed & 0x0F) * factor);
     }

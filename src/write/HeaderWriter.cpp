@@ -4,6 +4,7 @@
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
 #include "host/HostCalls.h"
+#include "io/FileBuffer.h"
 #include "io/FilePrimitives.h"
 
 namespace {
@@ -114,5 +115,7 @@ int16_t writeHeaders(ModuleGlobals* globals) {
     } else {
         writeWindowsHeader(globals, info);
     }
+    // The gathered writes go out now, so that a failed one is in `result` for the caller.
+    settleFile();
     return globals->result;
 }

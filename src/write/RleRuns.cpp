@@ -13,17 +13,15 @@ bool fourEqual(const uint8_t* data, int32_t at) {
     return data[at + 1] == data[at] && data[at + 2] == data[at] && data[at + 3] == data[at];
 }
 
-// A literal stretch of `units` units: one or two units as encoded runs of one unit each,
-// three or more as an absolute run.
+// A literal stretch of `units` units: too short for an absolute run, it goes out as encoded
+// runs of one unit each.
 void emitLiteral(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
-    const uint8_t unitPixels = static_cast<uint8_t>(pixelsPerUnit);
-    if (units == 1) {
-        emitCode(out, unitPixels, data[0]);
-    } else if (units == 2) {
-        emitCode(out, unitPixels, data[0]);
-        emitCode(out, unitPixels, data[1]);
-    } else {
+    if (units >= rleShortestAbsolute) {
         emitAbsolute(out, data, units, pixelsPerUnit);
+        return;
+    }
+    for (int32_t i = 0; i < units; ++i) {
+        emitCode(out, static_cast<uint8_t>(pixelsPerUnit), data[i]);
     }
 }
 
@@ -51,27 +49,19 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
     const int32_t longest = rleLongestCount / pixelsPerUnit;
     int32_t x = 0;
     while (x < units) {
-        const uint8_t value = data[x];
         const int32_t left = units - x;
         const int32_t reach = smaller(left, longest);
+        int32_t same = 1;
+        while (same < reach && data[x + same] == data[x]) {
+            ++same;
+        }
+        // Four equal units start a run; fewer make one only where they end the stretch.
         int32_t taken;
-        if (reach >= 4 && fourEqual(data, x)) {
-            taken = 4;
-            while (taken < reach && data[x + taken] == value) {
-                ++taken;
-            }
-            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), value);
-        } else if (reach == 3 && data[x + 1] == value && data[x + 2] == value) {
-            taken = 3;
-            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), value);
-        } else if (reach == 2 && data[x + 1] == value) {
-            taken = 2;
-            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), value);
-        } else if (reach <= 3) {
-            taken = reach;
-            emitLiteral(out, data + x, taken, pixelsPerUnit);
+        if (same >= 4 || same == reach) {
+            taken = same;
+            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), data[x]);
         } else {
-            taken = literalLength(data + x, left, longest);
+            taken = reach < 4 ? reach : literalLength(data + x, left, longest);
             emitLiteral(out, data + x, taken, pixelsPerUnit);
         }
         x += taken;

@@ -34,11 +34,15 @@ void TestHostCallbacks::forget(TestHost* host) {
 
 uint8_t HOSTCALL TestHostCallbacks::testAbort() {
     const int call = ++state().counters.testAbortCalls;
-    return faults().abortAtCall == call ? 1 : 0;
+    const bool hookAborts = current().abortHook && current().abortHook();
+    return faults().abortAtCall == call || hookAborts ? 1 : 0;
 }
 
 void HOSTCALL TestHostCallbacks::updateProgress(int32_t done, int32_t total) {
     state().counters.progress.emplace_back(done, total);
+    if (current().progressHook) {
+        current().progressHook(done, total);
+    }
 }
 
 Handle HOSTCALL TestHostCallbacks::newHandle(int32_t size) {

@@ -50,16 +50,49 @@ size_t imageIndex(const HostImage& image, int row, int col, int plane) {
                                  : rowStart + static_cast<size_t>(col);
 }
 
-// Calls move(stripe offset, image index) for every byte sample of the clipped area.
+// Calls move(stripe offset, image index, count) for every run of byte samples of the clipped
+// area: a whole row at once where its samples lie side by side in both, one sample otherwise.
+// The offsets of a row are worked out once, so a large image moves at the speed of a real
+// host's copy loop.
 template <typename Move>
 void forEachSample(const StripeLayout& layout, const HostImage& image, const Clip& clip, Move move) {
+    const int samples = image.mode == modeRGB ? 3 : 1;
+    const int64_t imageRowBytes = image.rowBytes();
+    const int64_t count = clip.colEnd - clip.colFirst;
+    int64_t planeOffset[3] = {0, 0, 0};
+    for (int plane = clip.planeFirst; plane <= clip.planeLast; ++plane) {
+        planeOffset[plane] = sampleOffset(layout, image, clip.colFirst, plane);
+    }
     for (int row = clip.rowFirst; row < clip.rowEnd; ++row) {
-        for (int col = clip.colFirst; col < clip.colEnd; ++col) {
+        const int64_t stripeRow = rowOffset(layout, row);
+        const size_t imageRow = static_cast<size_t>(row * imageRowBytes + static_cast<int64_t>(clip.colFirst) * samples);
+        if (samples == 1 && layout.pixelStep == 1) {
+            move(stripeRow + planeOffset[0], imageRow, static_cast<size_t>(count));
+            continue;
+        }
+        if (samples == 3 && clip.planeFirst == 0 && clip.planeLast == 2) {
+            for (int64_t col = 0; col < count; ++col) {
+                const int64_t pixel = stripeRow + col * layout.pixelStep;
+                const size_t at = imageRow + static_cast<size_t>(col * 3);
+                move(pixel + planeOffset[0], at, size_t(1));
+                move(pixel + planeOffset[1], at + 1, size_t(1));
+                move(pixel + planeOffset[2], at + 2, size_t(1));
+            }
+            continue;
+        }
+        for (int64_t col = 0; col < count; ++col) {
             for (int plane = clip.planeFirst; plane <= clip.planeLast; ++plane) {
-                move(rowOffset(layout, row) + sampleOffset(layout, image, col, plane), imageIndex(image, row, col, plane));
+                move(stripeRow + planeOffset[plane] + col * layout.pixelStep,
+                     imageRow + static_cast<size_t>(col * samples + plane), size_t(1));
             }
         }
     }
+}
+
+// Bitmap rows that start at the image's left edge in both: their bytes hold the same eight
+// columns, so every byte whose columns all lie in the area moves whole.
+bool alignedBits(const StripeLayout& layout, const Clip& clip) {
+    return layout.area.left == 0 && clip.colFirst == 0;
 }
 
 uint8_t bitMask(int bit) {
@@ -116,12 +149,21 @@ void copyStripeToImage(const StripeLayout& layout, const uint8_t* pixels, HostIm
         return;
     }
     if (image->mode != modeBitmap) {
-        forEachSample(layout, *image, clip, [&](int64_t offset, size_t index) { image->pixels[index] = pixels[offset]; });
+        uint8_t* const target = image->pixels.data();  // held apart: the bytes stored cannot move it
+        forEachSample(layout, *image, clip, [target, pixels](int64_t offset, size_t index, size_t count) {
+            std::memcpy(target + index, pixels + offset, count);
+        });
         return;
     }
     for (int row = clip.rowFirst; row < clip.rowEnd; ++row) {
         const uint8_t* source = pixels + rowOffset(layout, row);
-        for (int col = clip.colFirst; col < clip.colEnd; ++col) {
+        int col = clip.colFirst;
+        if (alignedBits(layout, clip)) {
+            const int whole = clip.colEnd / 8;
+            std::memcpy(&image->pixels[imageIndex(*image, row, 0, 0)], source, static_cast<size_t>(whole));
+            col = whole * 8;
+        }
+        for (; col < clip.colEnd; ++col) {
             const int bit = col - layout.area.left;
             uint8_t& target = image->pixels[imageIndex(*image, row, col / 8, 0)];
             if (source[bit / 8] & bitMask(bit)) {
@@ -139,14 +181,22 @@ void fillStripeFromImage(const StripeLayout& layout, const HostImage& image, uin
         return;
     }
     if (image.mode != modeBitmap) {
-        forEachSample(layout, image, clip, [&](int64_t offset, size_t index) { pixels[offset] = image.pixels[index]; });
+        const uint8_t* const source = image.pixels.data();
+        forEachSample(layout, image, clip, [source, pixels](int64_t offset, size_t index, size_t count) {
+            std::memcpy(pixels + offset, source + index, count);
+        });
         return;
     }
     const int firstByte = (clip.colFirst - layout.area.left) / 8;
     const int lastByte = (clip.colEnd - 1 - layout.area.left) / 8;
     for (int row = clip.rowFirst; row < clip.rowEnd; ++row) {
         uint8_t* target = pixels + rowOffset(layout, row);
-        for (int byte = firstByte; byte <= lastByte; ++byte) {
+        int byte = firstByte;
+        if (alignedBits(layout, clip)) {
+            byte = clip.colEnd / 8;
+            std::memcpy(target, &image.pixels[imageIndex(image, row, 0, 0)], static_cast<size_t>(byte));
+        }
+        for (; byte <= lastByte; ++byte) {
             uint8_t value = 0;
             for (int bit = byte * 8; bit < byte * 8 + 8; ++bit) {
                 const int col = layout.area.left + bit;

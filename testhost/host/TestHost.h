@@ -142,6 +142,11 @@ public:
     FormatParamBlock& block() { return block_; }
     Handle& globalsSlot() { return globals_; }
     HostFaults faults;
+    // A real host's own answers, for a host built on this one: called at every updateProgress
+    // after it is counted, and at every testAbort, which answers non-zero when the fault
+    // counter or the hook says so. Empty: not called.
+    std::function<void(int32_t done, int32_t total)> progressHook;
+    std::function<bool()> abortHook;
 
     // One call of the entry point with the host's block, globals slot and result cell; returns
     // the cell. The cell is set to resultSentinel before the call, so a call that does not write

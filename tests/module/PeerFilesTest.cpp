@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
 
 #include "BmpFiles.h"
 #include "LoadedModule.h"
+#include "PeerDecoders.h"
 #include "ReadSupport.h"
 #include "entry/ResultCodes.h"
 
@@ -29,12 +31,13 @@ namespace {
 const char* const python = "/usr/bin/python3";
 const char* const convert = "/usr/bin/convert";
 
-// Writes the files, the decodings of each by its judges (name.src.rgb, the image it was made
-// from; name.pil.rgb, name.im.rgb; for Pillow's palette images also name.pil.idx and
-// name.pil.pal) and a manifest: name, header size, width, height, depth, compression, judges.
+// Writes the files, each with the pixels of the image it was made from (name.src.rgb) and,
+// where Pillow reads it as a palette image, Pillow's indices and palette (name.pil.idx,
+// name.pil.pal), and a manifest: name, header size, width, height, depth, compression, the
+// peers that judge it.
 const char peerScript[] = R"PY(
-# Makes BMP files with Pillow, with ImageMagick and by hand, and the decodings of each file by
-# the programs that judge it. Arguments: output folder, ImageMagick's convert.
+# Makes BMP files with Pillow, with ImageMagick and by hand. Arguments: output folder,
+# ImageMagick's convert.
 import os, random, struct, subprocess, sys
 from PIL import Image
 
@@ -45,9 +48,9 @@ manifest = []
 def path(name):
     return os.path.join(out, name + '.bmp')
 
-# Every file is judged against the image it was made from ('src') and by the peers named.
+# Every file is judged against the image it was made from and by the peers named.
 def add(name, judges, source):
-    manifest.append((name, 'src ' + judges, source))
+    manifest.append((name, judges, source))
 
 def palette_image(w, h, colours, rnd, distinct):
     im = Image.new('P', (w, h))
@@ -230,19 +233,13 @@ with open(os.path.join(out, 'manifest.txt'), 'w') as m:
         data = open(path(name), 'rb').read()
         size, w, h, bits = fields(data)
         comp = 0 if size == 12 else struct.unpack_from('<I', data, 30)[0]
-        for judge in judges.split():
-            if judge == 'src':
-                open(os.path.join(out, name + '.src.rgb'), 'wb').write(source.convert('RGB').tobytes())
-            elif judge == 'pil':
-                im = Image.open(path(name))
-                open(os.path.join(out, name + '.pil.rgb'), 'wb').write(im.convert('RGB').tobytes())
-                if im.mode == 'P':
-                    # Indices and palette as Pillow has them, 3 bytes an entry.
-                    open(os.path.join(out, name + '.pil.idx'), 'wb').write(im.tobytes())
-                    open(os.path.join(out, name + '.pil.pal'), 'wb').write(bytes(im.getpalette()))
-            else:
-                subprocess.run([convert, path(name), '-depth', '8', 'rgb:' + os.path.join(out, name + '.im.rgb')],
-                               check=True)
+        open(os.path.join(out, name + '.src.rgb'), 'wb').write(source.convert('RGB').tobytes())
+        if 'pil' in judges.split():
+            im = Image.open(path(name))
+            if im.mode == 'P':
+                # Indices and palette as Pillow reads them, 3 bytes an entry.
+                open(os.path.join(out, name + '.pil.idx'), 'wb').write(im.tobytes())
+                open(os.path.join(out, name + '.pil.pal'), 'wb').write(bytes(im.getpalette()))
         m.write('%s %d %d %d %d %d %s\n' % (name, size, w, h, bits, comp, judges))
 )PY";
 
@@ -256,7 +253,7 @@ struct PeerFile {
     std::vector<std::string> judges;
 };
 
-Bytes readWhole(const std::filesystem::path& path) {
+Bytes wholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -293,6 +290,28 @@ protected:
             }
             files_.push_back(file);
         }
+        decodeWithPeers();
+    }
+
+    // Each peer decodes all the files it judges in one run.
+    static void decodeWithPeers() {
+        std::vector<std::string> pillowPaths;
+        std::vector<std::string> magickPaths;
+        for (const PeerFile& file : files_) {
+            const std::string bmp = (folder_ / (file.name + ".bmp")).string();
+            for (const std::string& judge : file.judges) {
+                (judge == "pil" ? pillowPaths : magickPaths).push_back(bmp);
+            }
+        }
+        const std::vector<PeerPixels> pillow = decodeWithPillow(pillowPaths);
+        const std::vector<PeerPixels> magick = decodeWithImageMagick(magickPaths);
+        size_t nextPillow = 0;
+        size_t nextMagick = 0;
+        for (const PeerFile& file : files_) {
+            for (const std::string& judge : file.judges) {
+                decoded_[file.name + "." + judge] = judge == "pil" ? pillow[nextPillow++] : magick[nextMagick++];
+            }
+        }
     }
 
     static void TearDownTestSuite() {
@@ -311,11 +330,13 @@ protected:
 
     static std::filesystem::path folder_;
     static std::vector<PeerFile> files_;
+    static std::map<std::string, PeerPixels> decoded_;  // by file name and judge
     static std::string problem_;
 };
 
 std::filesystem::path PeerFilesTest::folder_;
 std::vector<PeerFile> PeerFilesTest::files_;
+std::map<std::string, PeerPixels> PeerFilesTest::decoded_;
 std::string PeerFilesTest::problem_;
 
 TEST_F(PeerFilesTest, TheModuleDeliversWhatThePeersDecode) {
@@ -332,16 +353,19 @@ TEST_F(PeerFilesTest, TheModuleDeliversWhatThePeersDecode) {
         for (const Rgb& c : hostColours(outcome.image)) {
             colours.insert(colours.end(), {c.r, c.g, c.b});
         }
+        EXPECT_EQ(colours, wholeFile(folder_ / (file.name + ".src.rgb"))) << "the image the file was made from";
         for (const std::string& judge : file.judges) {
             SCOPED_TRACE(judge);
-            EXPECT_EQ(colours, readWhole(folder_ / (file.name + "." + judge + ".rgb")));
+            const PeerPixels& peer = decoded_[file.name + "." + judge];
+            ASSERT_TRUE(peer.decoded) << peer.error;
+            EXPECT_EQ(colours, peer.rgb);
         }
         const std::filesystem::path indices = folder_ / (file.name + ".pil.idx");
         if (file.depth > 1 && std::filesystem::exists(indices)) {
             // Indexed images arrive with the file's own indices and palette.
-            const Bytes pillowIndices = readWhole(indices);
+            const Bytes pillowIndices = wholeFile(indices);
             EXPECT_EQ(hostIndices(outcome.image), std::vector<uint32_t>(pillowIndices.begin(), pillowIndices.end()));
-            const Bytes palette = readWhole(folder_ / (file.name + ".pil.pal"));
+            const Bytes palette = wholeFile(folder_ / (file.name + ".pil.pal"));
             const size_t entries = std::min<size_t>(palette.size() / 3, size_t(1) << file.depth);
             for (size_t i = 0; i < entries; ++i) {
                 EXPECT_EQ(outcome.image.palette[0][i], palette[3 * i]) << "entry " << i;

@@ -1,6 +1,7 @@
 // Every kind of file the module writes, on widths around the row padding and heights up to 5,
 // plus random images: the estimate predicts the file, the file is well formed, and it decodes
-// to the host's pixels with the test's own decoder and, natively, with Pillow and ImageMagick.
+// to the host's pixels with the test's own decoder, with the module's reader and, natively,
+// with Pillow and ImageMagick.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,6 +50,13 @@ SavedFile saveAndCheck(const SaveKind& kind, const HostImage& image) {
     EXPECT_EQ(decoded.height, image.rows);
     saved.expected = hostImageRgb(image);
     EXPECT_TRUE(decoded.rgb == saved.expected) << "the file's pixels differ from the host's";
+    // The module's own reader gives the host back the same image.
+    TestHost reader(moduleEntryPoint());
+    const TestHost::ReadOutcome read = reader.readFile(saved.file->path());
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.image.cols, image.cols);
+    EXPECT_EQ(read.image.rows, image.rows);
+    EXPECT_TRUE(hostImageRgb(read.image) == saved.expected) << "the module reads other pixels";
     saved.compressed = kind.compression != 0;
     saved.pillowMisreads = decoded.pillowMisreads;
     saved.magickMisreads = decoded.magickMisreads;

@@ -4,7 +4,7 @@
 // in writing mode.
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include <random>
 
 #include "TempFile.h"
 #include "TestHost.h"
@@ -225,6 +225,193 @@ TEST(RleEncoderTest, TheStreamStandsAfterTheLastCodedPixel) {
     Row odd = {0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7, 0, 0};
     encodeRle4Row(&rle4, odd.data(), 13, false);
     EXPECT_TRUE((StreamState{rle4.rleY, rle4.rleX, rle4.rleEndX} == StreamState{0, 12, 12}));
+}
+
+TEST(RleEncoderTest, TheCostliestRowOfTheWidestImageFitsItsCount) {
+    // Three unequal units and four equal ones, over and over: 8 bytes of codes for 7 units.
+    for (bool rle4 : {false, true}) {
+        SCOPED_TRACE(rle4 ? "RLE4" : "RLE8");
+        const uint32_t width = 32767;
+        Row row(width);
+        const uint8_t group[7] = {1, 2, 3, 4, 4, 4, 4};
+        for (uint32_t x = 0; x < width; ++x) {
+            row[x] = rle4 ? group[(x / 2) % 7] : group[x % 7];
+        }
+        TestHost host(ENTRYPOINT1);
+        TempFile file;
+        ASSERT_TRUE(host.openForWriting(file.path()));
+        ModuleGlobals globals = {};
+        globals.params = &host.block();
+        const uint16_t count = rle4 ? encodeRle4Row(&globals, row.data(), width, true)
+                                    : encodeRle8Row(&globals, row.data(), width, true);
+        host.closeFile();
+        EXPECT_EQ(count, file.read().size());
+        EXPECT_GT(count, 8 * (rle4 ? width / 2 : width) / 7);
+    }
+}
+
+// The coding rules written out case by case, as a second opinion on random rows: the stream
+// state, the moves to a row, and the cases of a run, a literal and the window.
+struct ReferenceCoder {
+    bool rle4 = false;
+    int y = 0;     // row of the stream
+    int endX = 0;  // column of the stream on that row
+    Bytes out;
+
+    void code(int a, int b) {
+        out.push_back(static_cast<uint8_t>(a));
+        out.push_back(static_cast<uint8_t>(b));
+    }
+    void row(Row pixels, int fileRow) {
+        const int width = static_cast<int>(pixels.size());
+        int n = 0;
+        while (n < width && pixels[n] == 0) {
+            ++n;
+        }
+        if (n == width) {
+            return;
+        }
+        int e = width;
+        while (pixels[e - 1] == 0) {
+            --e;
+        }
+        if (endX > n) {
+            code(0, 0);
+            ++y;
+            endX = 0;
+        }
+        while (y + 1 < fileRow || n - endX >= 4 || (y < fileRow && endX < n)) {
+            const int dx = std::min(n - endX, 255);
+            const int dy = std::min(fileRow - y, 255);
+            code(0, 2);
+            code(dx, dy);
+            y += dy;
+            endX += dx;
+        }
+        if (y < fileRow) {
+            code(0, 0);
+            endX = 0;
+        }
+        y = fileRow;
+        const int s = endX;
+        Row units;
+        if (rle4) {
+            if ((e - s) % 2 != 0) {
+                ++e;
+            }
+            pixels.push_back(0);
+            for (int j = s; j < e; j += 2) {
+                units.push_back(static_cast<uint8_t>((pixels[j] & 15) << 4 | (pixels[j + 1] & 15)));
+            }
+        } else {
+            units.assign(pixels.begin() + s, pixels.begin() + e);
+        }
+        runs(units);
+        endX = e;
+    }
+    void runs(const Row& p) {
+        const int k1 = rle4 ? 2 : 1;  // pixels per unit
+        const int cap = rle4 ? 127 : 255;
+        const int count = static_cast<int>(p.size());
+        int x = 0;
+        while (x < count) {
+            const uint8_t c = p[x];
+            const int r = std::min(count - x, cap);
+            if (r == 1) {
+                code(k1, c);
+                x += 1;
+            } else if (r == 2) {
+                if (p[x + 1] == c) {
+                    code(2 * k1, c);
+                } else {
+                    code(k1, c);
+                    code(k1, p[x + 1]);
+                }
+                x += 2;
+            } else if (r == 3) {
+                if (p[x + 1] == c && p[x + 2] == c) {
+                    code(3 * k1, c);
+                } else {
+                    absolute(p, x, 3);
+                }
+                x += 3;
+            } else if (p[x + 1] == c && p[x + 2] == c && p[x + 3] == c) {
+                int k = 4;
+                while (k < r && p[x + k] == c) {
+                    ++k;
+                }
+                code(k * k1, c);
+                x += k;
+            } else {
+                const int w = std::min(count - x, cap + 4);
+                int k = 1;
+                bool found = false;
+                for (; k < w - 4; ++k) {
+                    if (p[x + k] == p[x + k + 1] && p[x + k] == p[x + k + 2] && p[x + k] == p[x + k + 3]) {
+                        found = true;
+                        break;
+                    }
+                }
+                k = std::min(found ? k : w, cap);
+                if (k == 1) {
+                    code(k1, c);
+                } else if (k == 2) {
+                    code(k1, c);
+                    code(k1, p[x + 1]);
+                } else {
+                    absolute(p, x, k);
+                }
+                x += k;
+            }
+        }
+    }
+    void absolute(const Row& p, int x, int k) {
+        code(0, k * (rle4 ? 2 : 1));
+        out.insert(out.end(), p.begin() + x, p.begin() + x + k);
+        if (k % 2 != 0) {
+            out.push_back(0);
+        }
+    }
+};
+
+TEST(RleEncoderTest, AgreesWithTheCaseTableOnRandomRows) {
+    std::mt19937 random(20240611);
+    for (int image = 0; image < 200; ++image) {
+        const bool rle4 = image % 2 == 1;
+        const uint32_t width = 1 + random() % (image % 5 == 0 ? 700 : 40);
+        const int rows = 1 + static_cast<int>(random() % 12);
+        SCOPED_TRACE(std::to_string(image) + ": " + std::to_string(width) + " x " + std::to_string(rows));
+        // Few values and long stretches of one, so that runs, literals and empty rows all come.
+        const uint8_t values = static_cast<uint8_t>(2 + random() % (rle4 ? 15 : 6));
+        ReferenceCoder reference;
+        reference.rle4 = rle4;
+        TestHost host(ENTRYPOINT1);
+        TempFile file;
+        ASSERT_TRUE(host.openForWriting(file.path()));
+        ModuleGlobals globals = {};
+        globals.params = &host.block();
+        for (int y = 0; y < rows; ++y) {
+            Row row(width, 0);
+            const bool empty = random() % 4 == 0;
+            for (uint32_t x = 0; x < width && !empty;) {
+                const uint32_t length = 1 + random() % (random() % 3 == 0 ? 9 : 3);
+                const uint8_t value = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random() % values);
+                for (uint32_t k = 0; k < length && x < width; ++k, ++x) {
+                    row[x] = value;
+                }
+            }
+            const size_t before = reference.out.size();
+            reference.row(row, y);
+            globals.fileRow = static_cast<int16_t>(y);
+            const uint16_t count = rle4 ? encodeRle4Row(&globals, row.data(), width, true)
+                                        : encodeRle8Row(&globals, row.data(), width, true);
+            globals.rleX = 0;
+            EXPECT_EQ(count, reference.out.size() - before) << "file row " << y;
+        }
+        host.closeFile();
+        EXPECT_EQ(globals.result, errNone);
+        EXPECT_EQ(file.read(), reference.out);
+    }
 }
 
 }  // namespace

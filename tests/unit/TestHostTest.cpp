@@ -114,6 +114,25 @@ TEST(TestHostHandlesTest, OnlyTheChosenTestAbortCallAnswersAndProgressIsKept) {
     EXPECT_EQ(report.progress[2], std::make_pair(3, 5));
 }
 
+TEST(TestHostHandlesTest, HooksSeeEveryProgressCallAndCanAnswerTestAbort) {
+    TestHost host(nullptr);
+    host.faults.abortAtCall = 1;
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    int asked = 0;
+    host.progressHook = [&](int32_t done, int32_t total) { seen.emplace_back(done, total); };
+    host.abortHook = [&] { return ++asked == 3; };
+    std::vector<int> answers;
+    for (int i = 0; i < 4; ++i) {
+        answers.push_back(host.block().testAbort());
+        host.block().updateProgress(i + 1, 4);
+    }
+    // The fault counter still answers at its call, and the hook is asked at every call.
+    EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(seen, host.report().progress);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
 // Writes a descriptor the way the module records its choices, then reads it back.
 class DescriptorTest : public ::testing::Test {
 protected:

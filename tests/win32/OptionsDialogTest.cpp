@@ -56,47 +56,6 @@ void perform(HWND dialog, const DialogStep& step) {
     }
 }
 
-BOOL CALLBACK findDialog(HWND window, LPARAM found) {
-    char className[16] = {};
-    GetClassNameA(window, className, sizeof(className));
-    if (std::string(className) == "#32770" && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The modal dialog of one choice case, acted on from a thread timer inside its loop.
-struct ModalRun {
-    const ChoiceCase* choice = nullptr;
-    bool found = false;
-    bool closedByButton = false;
-    int ticks = 0;
-};
-ModalRun modal;
-
-VOID CALLBACK driveModalDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dialog));
-    ++modal.ticks;
-    if (dialog == nullptr) {
-        if (modal.ticks > 100) {
-            KillTimer(nullptr, timer);  // never opened: the test fails on `found`
-        }
-        return;
-    }
-    KillTimer(nullptr, timer);
-    modal.found = true;
-    for (const DialogStep& step : modal.choice->steps) {
-        perform(dialog, step);
-    }
-    perform(dialog, click(modal.choice->closeWith));
-    modal.closedByButton = !IsWindowVisible(dialog);
-    if (!modal.closedByButton) {
-        EndDialog(dialog, -1);  // the procedure did not end it; the test fails below
-    }
-}
-
 // Every message the dialog gets passes through the module's procedure and must leave the
 // record's lock as it found it.
 DLGPROC moduleProc = nullptr;
@@ -111,6 +70,43 @@ INT_PTR CALLBACK balanceCheckingProc(HWND dialog, UINT message, WPARAM wParam, L
     }
     ++messagesSeen;
     return answer;
+}
+
+// One choice case in the modal loop of DialogBoxParamA. A message posted at initialisation
+// runs the steps and the closing click as soon as the loop starts, before the system shows the
+// dialog (a shown window costs seconds to hide without a window manager). Should the click not
+// end the dialog, the loop shows it and a timer ends it with -1.
+const UINT runChoiceSteps = WM_APP + 1;
+const ChoiceCase* currentChoice = nullptr;
+bool choiceStepsRan = false;
+
+INT_PTR CALLBACK choiceDrivingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == runChoiceSteps) {
+        choiceStepsRan = true;
+        for (const DialogStep& step : currentChoice->steps) {
+            perform(dialog, step);
+        }
+        perform(dialog, click(currentChoice->closeWith));
+        return 1;
+    }
+    const INT_PTR answer = balanceCheckingProc(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        PostMessageA(dialog, runChoiceSteps, 0, 0);
+    }
+    return answer;
+}
+
+BOOL CALLBACK endVisibleDialog(HWND window, LPARAM) {
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof(className));
+    if (std::string(className) == "#32770" && IsWindowVisible(window)) {
+        EndDialog(window, -1);
+    }
+    return TRUE;
+}
+
+VOID CALLBACK endStuckDialog(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), endVisibleDialog, 0);
 }
 
 class OptionsDialogWindowTest : public ::testing::Test {
@@ -190,6 +186,7 @@ TEST_F(OptionsDialogWindowTest, ClicksAndCommandsKeepTheCompressionBoxConsistent
 }
 
 TEST_F(OptionsDialogWindowTest, OkStoresTheChoicesAndCancelLeavesThem) {
+    moduleProc = module.dialogProc();
     for (const ChoiceCase& c : choiceCases()) {
         SCOPED_TRACE(c.name);
         TestHost host(module.entryPoint());
@@ -199,17 +196,20 @@ TEST_F(OptionsDialogWindowTest, OkStoresTheChoicesAndCancelLeavesThem) {
         globals->optCompress = presetCompress;
         globals->optOS2 = presetOS2;
 
-        modal = ModalRun();
-        modal.choice = &c;
-        SetTimer(nullptr, 0, 50, driveModalDialog);
+        watchedRecord = host.block().keptInfo;
+        unbalancedMessages.clear();
+        currentChoice = &c;
+        choiceStepsRan = false;
+        const UINT_PTR safety = SetTimer(nullptr, 0, 2000, endStuckDialog);
         const INT_PTR ended = DialogBoxParamA(moduleInstance(), MAKEINTRESOURCEA(optionsTemplateId), owner,
-                                              module.dialogProc(), 0);
-        ASSERT_TRUE(modal.found);
-        EXPECT_TRUE(modal.closedByButton);
+                                              choiceDrivingProc, 0);
+        KillTimer(nullptr, safety);
+        ASSERT_TRUE(choiceStepsRan);
         EXPECT_EQ(ended, c.closeWith);
         EXPECT_EQ(globals->optDepth, c.optDepth);
         EXPECT_EQ(globals->optCompress, c.optCompress);
         EXPECT_EQ(globals->optOS2, c.optOS2);
+        EXPECT_TRUE(unbalancedMessages.empty()) << "first unbalanced message " << unbalancedMessages.front();
         expectLockBalanced(host);
     }
 }

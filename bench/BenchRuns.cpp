@@ -1,0 +1,78 @@
+#include "BenchRuns.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "StripeCopy.h"
+#include "entry/Phases.h"
+
+EntryPointProc benchEntryPoint() {
+    static ModuleLibrary module(defaultModulePath());
+    if (!module.loaded()) {
+        std::fprintf(stderr, "%s\n", module.error().c_str());
+    }
+    return module.entryPoint();
+}
+
+bool makeBenchFiles(const std::string& folder) {
+    TestHost host(benchEntryPoint());
+    for (BenchPicture picture : {pictureNatural, pictureFlat}) {
+        for (const BenchKind& kind : benchKinds) {
+            const std::string path = benchFilePath(folder, picture, kind);
+            const int16_t result = saveThroughModule(host, makeBenchImage(picture, kind), kind, path);
+            if (result != 0) {
+                std::fprintf(stderr, "saving %s gave %d\n", path.c_str(), result);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The read family as TestHost::readFile drives it, into an image whose memory is kept from one
+// open to the next, as an image library's allocator keeps its blocks: the figure is the module's
+// reading and the host's copy, not the first touch of fresh pages.
+int16_t openThroughModule(TestHost& host, const std::string& path) {
+    static HostImage image;
+    host.newDocument();
+    if (!host.openForReading(path)) {
+        return hostOpenFailed;
+    }
+    FormatParamBlock& block = host.block();
+    block.modeMask = 0x0F;
+    int16_t result = host.call(selectorReadPrepare);
+    if (result == 0) {
+        block.pixels = nullptr;
+        block.area = ImageArea{0, 0, 0, 0};
+        block.planeOrder[0] = 0;
+        block.planeOrder[1] = 1;
+        block.planeOrder[2] = 2;
+        result = host.call(selectorReadStart);
+    }
+    if (result == 0) {
+        image.mode = block.mode;
+        image.rows = block.rows;
+        image.cols = block.cols;
+        image.pixels.resize(static_cast<size_t>(image.rowBytes()) * static_cast<size_t>(image.rows));
+        while (result == 0 && block.pixels != nullptr) {
+            copyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
+            result = host.call(selectorReadContinue);
+        }
+        const int16_t finish = host.call(selectorReadFinish);
+        result = result != 0 ? result : finish;
+    }
+    host.closeFile();
+    return result;
+}
+
+int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path) {
+    host.newDocument();
+    host.setScripting(0, benchItems(kind));
+    return host.saveFile(path, image).result;
+}
+
+long long fileBytes(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}

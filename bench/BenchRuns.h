@@ -1,0 +1,21 @@
+// Opening and saving through the built module with the test host, as the benchmarks and the
+// driver do it.
+#pragma once
+
+#include <string>
+
+#include "BenchImages.h"
+
+// The module beside the running program, loaded once.
+EntryPointProc benchEntryPoint();
+
+// Saves every picture in every kind into folder; false with a message on stderr if one fails.
+bool makeBenchFiles(const std::string& folder);
+
+// One open: the host reads the whole file and copies each band out. Returns the result code.
+int16_t openThroughModule(TestHost& host, const std::string& path);
+// One save (options, estimate and write families), the host filling each band in.
+int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path);
+
+// Size of a file in bytes, or -1.
+long long fileBytes(const std::string& path);

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# ./run bench: builds the native target in release, makes the benchmark files, and runs the
+# Google Benchmark cases, the side-by-side comparison and the count of file system calls.
+# VORI7_BENCH_BUILD names another build folder (default: the native-release preset's).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VORI7_BENCH_BUILD:-build/native-release}
+if [ -n "${VORI7_BENCH_BUILD:-}" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORI7_SANITIZE=OFF >/dev/null
+else
+  cmake --preset native-release >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target VORI7 HOSTLIB module_bench bmpdriver peer_open
+files="$build/bench-files"
+mkdir -p "$files"
+"$build/bin/bmpdriver" make "$files"
+echo "Machine: $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
+VORI7_BENCH_FILES="$files" "$build/bin/module_bench" --benchmark_min_time=0.5 ${VORI7_BENCH_FILTER:+--benchmark_filter="$VORI7_BENCH_FILTER"}
+/usr/bin/python3 bench/peers.py "$build" "$files"
+/usr/bin/python3 bench/syscalls.py "$build" "$files"

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""File system calls per open and save through the module: strace -c -f on bmpdriver, less
+the calls of the same program that only loads the module.
+
+usage: /usr/bin/python3 bench/syscalls.py BUILD_DIR FILES_DIR
+
+The budget the module is held to for RLE files: one call per buffer's worth of the file, plus a
+few per band (bands of 64 KiB of stripe rows), plus the few calls of the start and finish phases.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+PICTURES = ["natural", "flat"]
+KINDS = ["rgb24", "index8", "index4", "bitmap1", "rle8", "rle4"]
+COUNTED = ["read", "write", "lseek", "openat", "close", "fstat", "newfstatat"]
+STRIPE_BYTES = 65536
+ROWS, COLS = 3000, 4000
+BITS = {"rgb24": 24, "index8": 8, "index4": 4, "bitmap1": 1, "rle8": 8, "rle4": 4}
+
+
+def buffer_bytes():
+    """The module's file buffer, from its header; None before there was one."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "io", "FileBuffer.h")
+    try:
+        with open(header) as text:
+            found = re.search(r"fileBufferBytes\s*=\s*(\d+)", text.read())
+            return int(found.group(1)) if found else None
+    except OSError:
+        return None
+
+
+def counts(command):
+    with tempfile.NamedTemporaryFile(suffix=".strace") as log:
+        subprocess.run(["strace", "-c", "-f", "-o", log.name] + command, check=True,
+                       stdout=subprocess.DEVNULL)
+        table = {}
+        for line in open(log.name):
+            fields = line.split()
+            if len(fields) >= 5 and fields[-1] in COUNTED and fields[3].isdigit():
+                table[fields[-1]] = int(fields[3])
+        return table
+
+
+def bands(kind):
+    line = (COLS + 3) // 4 * 4 if BITS[kind] == 4 else (BITS[kind] * COLS + 31) // 32 * 4
+    rows = max(1, STRIPE_BYTES // line)
+    return (ROWS + rows - 1) // rows
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    driver = os.path.join(sys.argv[1], "bin", "bmpdriver")
+    files = sys.argv[2]
+    base = counts([driver, "idle"])
+    size = buffer_bytes()
+    print("\nFile system calls per operation (strace -c -f, less loading the module); buffer %s bytes"
+          % (size if size else "none"))
+    print("| operation | file bytes | read | write | lseek | other | total | bands | budget |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    with tempfile.TemporaryDirectory() as scratch:
+        for operation in ["open", "save"]:
+            for picture in PICTURES:
+                for kind in KINDS:
+                    path = os.path.join(files, "%s-%s.bmp" % (picture, kind))
+                    if operation == "open":
+                        seen = counts([driver, "open", path])
+                        measured = path
+                    else:
+                        measured = os.path.join(scratch, "out.bmp")
+                        seen = counts([driver, "save", picture, kind, measured])
+                    calls = {name: seen.get(name, 0) - base.get(name, 0) for name in COUNTED}
+                    other = sum(calls[name] for name in COUNTED if name not in ("read", "write", "lseek"))
+                    total = sum(calls.values())
+                    length = os.path.getsize(measured)
+                    budget = "%d" % (length // size + 4 * bands(kind) + 20) if size else "—"
+                    print("| %s %s %s | %d | %d | %d | %d | %d | %d | %d | %s |" % (
+                        operation, picture, kind, length, calls["read"], calls["write"], calls["lseek"], other,
+                        total, bands(kind), budget))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,42 @@
+#include "io/FileBuffer.h"
+
+#include "entry/ModuleGlobals.h"
+#include "io/BufferedFile.h"
+
+namespace {
+
+// Globals of the phase in progress: the positioning primitives and the host wrappers receive
+// no globals, and reach the buffer through this. Set only between openFileBuffer and
+// closeFileBuffer, within one call of the module.
+ModuleGlobals* phaseGlobals = nullptr;
+uint16_t phaseCapacity = fileBufferBytes;
+
+}  // namespace
+
+void openFileBuffer(ModuleGlobals* globals) {
+    FileBuffer& buffer = globals->fileBuffer;
+    buffer.file = globals->params->dataFile;
+    buffer.capacity = phaseCapacity;
+    buffer.readNext = 0;
+    buffer.readEnd = 0;
+    buffer.writeEnd = 0;
+    phaseGlobals = globals;
+}
+
+void closeFileBuffer(ModuleGlobals* globals) {
+    settleBuffer(globals);
+    FileBuffer& buffer = globals->fileBuffer;
+    buffer.file = 0;
+    buffer.capacity = 0;
+    phaseGlobals = nullptr;
+}
+
+void settleFile() {
+    if (phaseGlobals != nullptr) {
+        settleBuffer(phaseGlobals);
+    }
+}
+
+void setFileBufferCapacity(uint16_t bytes) {
+    phaseCapacity = bytes < fileBufferBytes ? bytes : fileBufferBytes;
+}

@@ -1,0 +1,67 @@
+// Files for the tests of bmphost as a process: a fresh folder per test, pictures written as
+// PNG, PNM and BMP fixtures, and outputs read back independently of bmphost (PNG through stb,
+// PNM by hand, BMP through the loaded module).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "BmpFiles.h"
+#include "TempFile.h"
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string file(const std::string& name) const;
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const;
+
+private:
+    std::string path_;
+};
+
+void writeBytes(const std::string& path, const Bytes& content);
+Bytes readBytes(const std::string& path);
+bool fileExists(const std::string& path);
+
+// A picture as its colours, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+};
+
+// Runs of colours and single pixels of `colours` distinct colours; `gray` makes them levels.
+Picture testPicture(int width, int height, int colours, bool gray = false);
+// Black and white only.
+Picture blackAndWhitePicture(int width, int height);
+
+// PNG: RGB, or gray (from the red samples) with `gray`; with `alpha` a fourth sample 0 on
+// every pixel of the first row, the rest opaque.
+Bytes pngOf(const Picture& picture, bool gray = false, bool alpha = false);
+// 'P1' to 'P6' as asked; PBM black where the red sample is below 128, gray from red.
+Bytes pnmOf(const Picture& picture, char form);
+
+// Outputs read back; an empty picture when the file is not what was expected.
+Picture decodePngFile(const std::string& path);
+Picture decodePnmFile(const std::string& path);  // binary forms P4, P5, P6
+Picture decodeBmpFile(const std::string& path);  // through the loaded module
+
+// A BMP picture file by hand: `depth` 1, 4, 8 (palette of the picture's colours) or 24.
+Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize = 40, uint32_t compression = 0,
+            int32_t pixelsPerMetre = 0);
+
+// Fields of a BMP file's headers: the image header's size, depth and compression.
+struct BmpKind {
+    uint32_t headerSize;
+    uint16_t depth;
+    uint32_t compression;
+};
+BmpKind bmpKindOf(const Bytes& file);
+
+// The value after `label` on a line of bmphost's report ("  estimate   1382 bytes").
+std::string reportValue(const std::string& report, const std::string& label);

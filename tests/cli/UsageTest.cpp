@@ -1,0 +1,89 @@
+// bmphost's command line: help for each command, and exit status 2 with a message for every
+// command line it cannot carry out.
+#include <gtest/gtest.h>
+
+#include "CliFiles.h"
+#include "RunProgram.h"
+
+namespace {
+
+TEST(UsageTest, HelpIsPrintedForEachCommand) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--help"}, "usage: bmphost info"},
+        {{"help"}, "usage: bmphost info"},
+        {{"info", "--help"}, "usage: bmphost info [--module PATH] FILE..."},
+        {{"convert", "--help"}, "usage: bmphost convert IN OUT"},
+        {{"convert", "a.bmp", "-h"}, "usage: bmphost convert IN OUT"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.first.back());
+        const ProgramRun run = runBmphost(item.first);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind(item.second, 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "a command is needed"},
+        {{"show", "a.bmp"}, "unknown command show"},
+        {{"info"}, "info needs at least one FILE"},
+        {{"info", "--verbose", "a.bmp"}, "unknown option --verbose"},
+        {{"info", "a.bmp", "--module"}, "--module needs the path of the module"},
+        {{"convert", "a.bmp"}, "convert needs IN and OUT"},
+        {{"convert", "a.bmp", "b.bmp", "c.bmp"}, "convert takes one IN and one OUT"},
+        {{"convert", "a.bmp", "b.bmp", "--depth", "16"}, "--depth takes 1, 4, 8 or 24"},
+        {{"convert", "a.bmp", "b.bmp", "--depth"}, "--depth takes 1, 4, 8 or 24"},
+        {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, "--mode takes bitmap, gray, indexed or rgb"},
+        {{"convert", "a.bmp", "b.bmp", "--os2", "--windows"}, "--os2 and --windows exclude each other"},
+        {{"convert", "a.bmp", "b.bmp", "--fast"}, "unknown option --fast"},
+        {{"convert", "a.gif", "b.bmp"}, "a.gif: cannot tell the kind of file to read"},
+        {{"convert", "null:", "b.bmp"}, "null: is an output only"},
+        {{"convert", "a.bmp", "b.tif"}, "b.tif: cannot tell the kind of file to write"},
+        {{"convert", "a.bmp", "b.png", "--rle"},
+         "--os2, --windows, --depth, --rle and --dialog are for BMP output, and b.png is not one"},
+        {{"convert", "a.bmp", "null:", "--windows"},
+         "--os2, --windows, --depth, --rle and --dialog are for BMP output, and null: is not one"},
+        {{"convert", "a.png", "b.bmp", "--dialog", "--depth", "8"}, "--dialog takes the choices from the dialog"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.second);
+        const ProgramRun run = runBmphost(item.first);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("bmphost: " + item.second), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    }
+}
+
+TEST(UsageTest, AModuleThatCannotBeLoadedIsNamed) {
+    TempFolder folder;
+    const std::string in = folder.file("in.bmp");
+    const std::string notModule = folder.file("not-a-module.dll");
+    writeBytes(in, bmpOf(testPicture(2, 2, 2), 8));
+    writeBytes(notModule, Bytes(100, 0));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--module", notModule, in},
+          std::vector<std::string>{"convert", in, "null:", "--module=" + notModule}}) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun run = runBmphost(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("bmphost: " + notModule + ": "), std::string::npos) << run.err;
+    }
+}
+
+#if !defined(_WIN32)
+TEST(UsageTest, TheDialogNeedsTheWindowsBuild) {
+    TempFolder folder;
+    const std::string in = folder.file("in.png");
+    const std::string out = folder.file("out.bmp");
+    writeBytes(in, pngOf(testPicture(4, 4, 3)));
+    const ProgramRun run = runBmphost({"convert", in, out, "--dialog"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--dialog opens the module's Windows dialog"), std::string::npos) << run.err;
+    EXPECT_FALSE(fileExists(out));
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,30 @@
+// The convert command's arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "FileKinds.h"
+#include "SaveChoices.h"
+
+struct ConvertRequest {
+    std::string in;
+    std::string out;
+    FileKind inKind = fileUnknown;
+    FileKind outKind = fileUnknown;
+    std::string modulePath;  // empty: the module beside bmphost
+    SaveChoices choices;
+    bool platformGiven = false;
+    bool depthGiven = false;
+    bool compressGiven = false;
+    bool modeGiven = false;
+    int16_t mode = 0;
+    bool dialog = false;
+    bool help = false;
+};
+
+// False with the problem when the arguments are not a convert command bmphost can carry out.
+bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* request, std::string* problem);
+
+// --module PATH or --module=PATH at args[*index]; advances past it. True when it was one.
+bool takeModuleOption(const std::vector<std::string>& args, size_t* index, std::string* path, std::string* problem);

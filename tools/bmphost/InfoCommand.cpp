@@ -1,0 +1,115 @@
+// bmphost info: each file opened through the module, and what the module told the host.
+#include <cstdio>
+
+#include "Commands.h"
+#include "ConvertRequest.h"
+#include "ExitStatus.h"
+#include "ImageModes.h"
+#include "ModuleHost.h"
+#include "RefusalReason.h"
+#include "Usage.h"
+#include "entry/ResultCodes.h"
+#include "format/BmpLayout.h"
+
+namespace {
+
+// 16.16 fixed point as a decimal, without trailing zeros.
+std::string dotsPerInch(int32_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value / 65536.0);
+    std::string shown = text;
+    while (shown.back() == '0') {
+        shown.pop_back();
+    }
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown;
+}
+
+const char* compressionName(uint32_t compression) {
+    switch (compression) {
+        case compressRle8:
+            return "RLE8";
+        case compressRle4:
+            return "RLE4";
+        default:
+            return "uncompressed";
+    }
+}
+
+void printOpened(const std::string& path, const ModuleHost::Opened& opened) {
+    const BmpInfo& info = opened.info;
+    const HostImage& image = opened.image;
+    std::printf("%s\n", path.c_str());
+    std::printf("  platform     %s, %d-byte header\n", info.isOS2 ? "OS/2" : "Windows",
+                info.paletteOffset - fileHeaderBytes);
+    std::printf("  size         %d x %d, %s\n", image.cols, image.rows, info.biHeight < 0 ? "top-down" : "bottom-up");
+    std::printf("  depth        %u bit%s, %s\n", info.biBitCount, info.biBitCount == 1 ? "" : "s",
+                compressionName(info.biCompression));
+    if (info.biBitCount > 8) {
+        std::printf("  palette      none\n");
+    } else {
+        std::printf("  palette      %u entries\n", info.biClrUsed);
+    }
+    if (info.biXPelsPerMeter == 0 && info.biYPelsPerMeter == 0) {
+        std::printf("  resolution   none in the file (opens at the host's %s dpi)\n", dotsPerInch(image.resX).c_str());
+    } else {
+        std::printf("  resolution   %s x %s dpi\n", dotsPerInch(image.resX).c_str(), dotsPerInch(image.resY).c_str());
+    }
+    std::printf("  pixel data   at byte %u\n", info.bitsOffset);
+    std::printf("  file         %u bytes\n", info.fileSize);
+    std::printf("  opens as     %s image\n", modeName(image.mode));
+}
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::string modulePath;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string problem;
+        if (args[i] == "--help" || args[i] == "-h") {
+            printInfoHelp();
+            return exitSuccess;
+        }
+        if (takeModuleOption(args, &i, &modulePath, &problem)) {
+            if (!problem.empty()) {
+                return usageError("info", problem);
+            }
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usageError("info", "unknown option " + args[i]);
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.empty()) {
+        return usageError("info", "info needs at least one FILE");
+    }
+    ModuleHost module(modulePathOr(modulePath));
+    if (!module.loaded()) {
+        fileError(modulePathOr(modulePath), module.error());
+        return exitFailed;
+    }
+    int status = exitSuccess;
+    bool first = true;
+    for (const std::string& file : files) {
+        const ModuleHost::Opened opened = module.open(file);
+        if (opened.result == errCancelled) {
+            fileError(file, "reading cancelled");
+            return exitCancelled;
+        }
+        if (opened.result != errNone) {
+            std::fflush(stdout);
+            fileError(file, readFailureMessage(file, opened.result));
+            status = exitFailed;
+            continue;
+        }
+        if (!first) {
+            std::printf("\n");
+        }
+        first = false;
+        printOpened(file, opened);
+    }
+    return status;
+}

@@ -1,0 +1,93 @@
+#include "ModuleHost.h"
+
+#include <cstdlib>
+
+#include "Interrupt.h"
+#include "WholeFiles.h"
+#include "entry/ResultCodes.h"
+
+namespace {
+
+// The variable's value as a positive number, or `none`.
+long long positiveEnvironment(const char* name, long long none) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) {
+        return none;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 ? value : none;
+}
+
+}  // namespace
+
+ModuleHost::ModuleHost(const std::string& modulePath) : library_(modulePath) {
+    if (!library_.loaded()) {
+        return;
+    }
+    host_.reset(new TestHost(library_.entryPoint()));
+    cancelAtCall_ = static_cast<int>(positiveEnvironment("BMPHOST_CANCEL_AT_ROW", 0));
+    host_->faults.writeFailAt = positiveEnvironment("BMPHOST_FAIL_WRITE_AT", -1);
+    host_->progressHook = [this](int32_t done, int32_t total) { progress_.update(done, total); };
+    host_->abortHook = [this] {
+        if (++abortCalls_ == cancelAtCall_) {
+            interruptSelf();
+        }
+        return interruptRequested();
+    };
+}
+
+std::string ModuleHost::fileName(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+ModuleHost::Opened ModuleHost::open(const std::string& path) {
+    Opened opened;
+    progress_.begin("reading " + fileName(path));
+    TestHost::ReadOutcome outcome = host_->readFile(path);
+    progress_.end();
+    opened.result = outcome.result;
+    if (opened.result == errNone) {
+        // The test host holds no image larger than it can afford; such rows never arrive.
+        if (outcome.image.pixels.size() != static_cast<size_t>(outcome.image.rowBytes()) * outcome.image.rows) {
+            opened.result = errNoMemory;
+            return opened;
+        }
+        opened.image = std::move(outcome.image);
+        opened.info = *static_cast<const BmpInfo*>(*host_->block().keptInfo);
+    }
+    return opened;
+}
+
+ModuleHost::Saved ModuleHost::save(const std::string& path, const HostImage& image, const SaveChoices& choices) {
+    Saved saved;
+    const std::string temporary = temporaryPathBeside(path);
+    const std::string name = fileName(path);
+    host_->setScripting(0, descriptorOf(choices));
+    saved.result = host_->runOptions(image);
+    if (saved.result == errNone) {
+        progress_.begin("estimating " + name);
+        const TestHost::EstimateOutcome estimate = host_->runEstimate(image);
+        saved.result = estimate.result;
+        saved.estimate = estimate.minFileBytes;
+    }
+    // The estimate asks no testAbort: a Ctrl-C during it is seen here.
+    if (saved.result == errNone && interruptRequested()) {
+        saved.result = errCancelled;
+    }
+    if (saved.result == errNone) {
+        progress_.begin("writing " + name);
+        saved.result = host_->writeFile(temporary, image);
+    }
+    progress_.end();
+    if (saved.result == errNone) {
+        DescriptorItems recorded;
+        saved.recorded = host_->currentDescriptor(&recorded) && choicesFromDescriptor(recorded, &saved.written);
+        if (replaceFile(temporary, path, &saved.replaceError)) {
+            return saved;
+        }
+    }
+    removeFile(temporary);
+    return saved;
+}

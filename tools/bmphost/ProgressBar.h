@@ -1,0 +1,26 @@
+// A progress bar on standard error, drawn only when standard error is a terminal, so that
+// pipes and log files get none of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ProgressBar {
+public:
+    ProgressBar();
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    // What the rows that follow belong to, e.g. "writing out.bmp".
+    void begin(const std::string& label);
+    void update(int32_t done, int32_t total);
+    // Clears the bar's line, so that messages start on a clean one.
+    void end();
+
+private:
+    bool shown_;
+    std::string label_;
+    int percent_ = -1;
+    bool drawn_ = false;
+};

@@ -1,0 +1,63 @@
+#include "Usage.h"
+
+#include <cstdio>
+
+#include "ExitStatus.h"
+
+void printMainHelp() {
+    std::printf(
+        "usage: bmphost info [--module PATH] FILE...\n"
+        "       bmphost convert IN OUT [options]\n"
+        "       bmphost COMMAND --help\n"
+        "\n"
+        "Opens and saves images through the VORI7 BMP module, loaded the way a host loads it.\n"
+        "\n"
+        "  info      what the module tells a host when it opens each file, or why it refuses it\n"
+        "  convert   converts between BMP (always through the module), PNG and PNM\n"
+        "\n"
+        "Exit status: 0 success, 1 a file refused, damaged or not written, 2 bad usage,\n"
+        "130 cancelled by Ctrl-C.\n");
+}
+
+void printInfoHelp() {
+    std::printf(
+        "usage: bmphost info [--module PATH] FILE...\n"
+        "\n"
+        "Opens each file through the module and prints what it tells a host: platform, header\n"
+        "size, width, height and row order, depth, compression, palette entries, resolution\n"
+        "and the offset of the pixel data. A file the module refuses is named on standard error\n"
+        "with the module's code and the reason; the exit status is then 1.\n"
+        "\n"
+        "  --module PATH   the module to load (default: VORI7 beside bmphost)\n");
+}
+
+void printConvertHelp() {
+    std::printf(
+        "usage: bmphost convert IN OUT [--os2|--windows] [--depth 1|4|8|24] [--rle]\n"
+        "                              [--mode bitmap|gray|indexed|rgb] [--dialog] [--module PATH]\n"
+        "\n"
+        "IN and OUT are chosen by their extension: .bmp (also .rle, .dib) through the module,\n"
+        ".png, or .pbm, .pgm, .ppm, .pnm. OUT may be null:, which decodes IN and discards it.\n"
+        "A save goes to a temporary file beside OUT, which replaces OUT only when it succeeded.\n"
+        "\n"
+        "  --mode MODE     the image's mode before it is saved (default: as IN opens); an RGB\n"
+        "                  image of at most 256 colours becomes indexed with --mode indexed\n"
+        "BMP output only; the choices go to the module, whose rules decide the file (the depth\n"
+        "follows the mode and the palette entries in use, RLE only at 4 and 8 bits on Windows):\n"
+        "  --windows       a Windows file, 40-byte header (the default)\n"
+        "  --os2           an OS/2 file, 12-byte header\n"
+        "  --depth BITS    1, 4, 8 or 24 (default 24: as deep as the image needs)\n"
+        "  --rle           RLE4 or RLE8 compression\n"
+        "  --dialog        the module's own options dialog picks instead (Windows build)\n"
+        "  --module PATH   the module to load (default: VORI7 beside bmphost)\n");
+}
+
+int usageError(const std::string& command, const std::string& problem) {
+    std::fprintf(stderr, "bmphost: %s\nTry 'bmphost %s--help'.\n", problem.c_str(),
+                 command.empty() ? "" : (command + " ").c_str());
+    return exitUsage;
+}
+
+void fileError(const std::string& file, const std::string& problem) {
+    std::fprintf(stderr, "bmphost: %s: %s\n", file.c_str(), problem.c_str());
+}

@@ -1,0 +1,113 @@
+#include "WholeFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string systemReason() {
+    return std::strerror(errno);
+}
+
+int processId() {
+#if defined(_WIN32)
+    return static_cast<int>(GetCurrentProcessId());
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, Bytes* content, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = systemReason();
+        return false;
+    }
+    content->clear();
+    uint8_t block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        content->insert(content->end(), block, block + got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    if (failed) {
+        *error = systemReason();
+    }
+    std::fclose(file);
+    return !failed;
+}
+
+bool readFileHead(const std::string& path, size_t count, Bytes* head, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = systemReason();
+        return false;
+    }
+    head->resize(count);
+    head->resize(std::fread(head->data(), 1, count, file));
+    std::fclose(file);
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, const Bytes& content, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *error = systemReason();
+        return false;
+    }
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    if (!written) {
+        *error = systemReason();
+    }
+    // Closing flushes: a full disk may show only here.
+    if (std::fclose(file) != 0 && written) {
+        *error = systemReason();
+        return false;
+    }
+    return written;
+}
+
+int64_t fileLength(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return -1;
+    }
+    int64_t length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        length = std::ftell(file);
+    }
+    std::fclose(file);
+    return length;
+}
+
+std::string temporaryPathBeside(const std::string& path) {
+    return path + "." + std::to_string(processId()) + ".bmphost-partial";
+}
+
+bool replaceFile(const std::string& temporary, const std::string& path, std::string* error) {
+#if defined(_WIN32)
+    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = "system error " + std::to_string(GetLastError());
+        return false;
+    }
+#else
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = systemReason();
+        return false;
+    }
+#endif
+    return true;
+}
+
+void removeFile(const std::string& path) {
+    std::remove(path.c_str());
+}
