@@ -12,16 +12,6 @@ namespace {
 const char* const faultKinds[] = {"RGB, Windows", "grayscale, RLE8", "12 colours, RLE4", "12 colours, Windows",
                                   "bitmap, OS/2"};
 
-const SaveKind& kindNamed(const std::string& name) {
-    for (const SaveKind& kind : saveKinds) {
-        if (name == kind.name) {
-            return kind;
-        }
-    }
-    ADD_FAILURE() << "no kind " << name;
-    return saveKinds[0];
-}
-
 void expectNothingHeld(const HostReport& report) {
     EXPECT_EQ(report.liveBuffers, 0);
     EXPECT_EQ(report.bufferLockBalance, 0);
@@ -39,7 +29,7 @@ TEST(SaveFaultTest, CancellingAtEveryRow) {
         const std::vector<uint8_t> rgb = hostImageRgb(image);
         for (int cancelAt = 1; cancelAt <= 5; ++cancelAt) {
             SCOPED_TRACE(std::string(name) + ", cancelled at row " + std::to_string(cancelAt));
-            TestHost host(moduleEntryPoint());
+            TestHost host(loadedEntryPoint());
             host.setScripting(0, itemsFor(kind));
             ASSERT_EQ(host.runOptions(image), 0);
             host.resetCounters();
@@ -84,7 +74,7 @@ TEST(SaveFaultTest, AllocateFailingAtEveryCall) {
         const HostImage image = makeImage(kind, 21, 4, 5);
         int calls = 0;
         {
-            TestHost host(moduleEntryPoint());
+            TestHost host(loadedEntryPoint());
             host.setScripting(0, itemsFor(kind));
             TempFile file(".bmp");
             ASSERT_EQ(host.saveFile(file.path(), image).result, 0);
@@ -93,7 +83,7 @@ TEST(SaveFaultTest, AllocateFailingAtEveryCall) {
         ASSERT_GT(calls, 0) << name;
         for (int failAt = 1; failAt <= calls; ++failAt) {
             SCOPED_TRACE(std::string(name) + ", allocate call " + std::to_string(failAt));
-            TestHost host(moduleEntryPoint());
+            TestHost host(loadedEntryPoint());
             host.setScripting(0, itemsFor(kind));
             host.faults.allocateFailAt = failAt;
             host.faults.allocateCode = hostCode;
@@ -109,7 +99,7 @@ TEST(SaveFaultTest, TheDiskFillingAtEveryByte) {
     for (const char* name : faultKinds) {
         const SaveKind& kind = kindNamed(name);
         const HostImage image = makeImage(kind, 7, 3, 8);
-        TestHost reference(moduleEntryPoint());
+        TestHost reference(loadedEntryPoint());
         reference.setScripting(0, itemsFor(kind));
         TempFile whole(".bmp");
         ASSERT_EQ(reference.saveFile(whole.path(), image).result, 0);
@@ -117,7 +107,7 @@ TEST(SaveFaultTest, TheDiskFillingAtEveryByte) {
         const uint32_t bitsOffset = littleEndian32(complete, 10);
         for (size_t failAt = 0; failAt <= complete.size(); ++failAt) {
             SCOPED_TRACE(std::string(name) + ", disk full at byte " + std::to_string(failAt));
-            TestHost host(moduleEntryPoint());
+            TestHost host(loadedEntryPoint());
             host.setScripting(0, itemsFor(kind));
             ASSERT_EQ(host.runOptions(image), 0);
             host.resetCounters();

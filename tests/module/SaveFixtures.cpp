@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 
 uint32_t fourCC(const char* text) {
@@ -99,7 +98,12 @@ int32_t roundUpTo4(int32_t value) {
     return (value + 3) & ~3;
 }
 
-EntryPointProc moduleEntryPoint() {
-    static std::unique_ptr<ModuleLibrary> module(new ModuleLibrary(defaultModulePath()));
-    return module->entryPoint();
+const SaveKind& kindNamed(const std::string& name) {
+    for (const SaveKind& kind : saveKinds) {
+        if (name == kind.name) {
+            return kind;
+        }
+    }
+    ADD_FAILURE() << "no kind " << name;
+    return saveKinds[0];
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadedModule.h"
 #include "TempFile.h"
 #include "TestHost.h"
 
@@ -23,6 +24,8 @@ struct SaveKind {
     uint32_t compression;
 };
 extern const std::vector<SaveKind> saveKinds;
+// The kind of that name; a name that is none fails the test.
+const SaveKind& kindNamed(const std::string& name);
 
 // The descriptor items that ask for a kind.
 DescriptorItems itemsFor(const SaveKind& kind);
@@ -36,5 +39,3 @@ HostImage makeImage(const SaveKind& kind, int16_t cols, int16_t rows, uint32_t s
 uint32_t littleEndian32(const Bytes& bytes, size_t at);
 int32_t roundUpTo4(int32_t value);
 
-// The module under test: the built library, loaded once.
-EntryPointProc moduleEntryPoint();

@@ -29,7 +29,7 @@ SavedFile saveAndCheck(const SaveKind& kind, const HostImage& image) {
     saved.file.reset(new TempFile(".bmp"));
     saved.label = std::string(kind.name) + ", " + std::to_string(image.cols) + " x " + std::to_string(image.rows);
     SCOPED_TRACE(saved.label);
-    TestHost host(moduleEntryPoint());
+    TestHost host(loadedEntryPoint());
     host.setScripting(0, itemsFor(kind));
     const TestHost::SaveOutcome outcome = host.saveFile(saved.file->path(), image);
     EXPECT_EQ(outcome.result, 0);
@@ -51,7 +51,7 @@ SavedFile saveAndCheck(const SaveKind& kind, const HostImage& image) {
     saved.expected = hostImageRgb(image);
     EXPECT_TRUE(decoded.rgb == saved.expected) << "the file's pixels differ from the host's";
     // The module's own reader gives the host back the same image.
-    TestHost reader(moduleEntryPoint());
+    TestHost reader(loadedEntryPoint());
     const TestHost::ReadOutcome read = reader.readFile(saved.file->path());
     EXPECT_EQ(read.result, 0);
     EXPECT_EQ(read.image.cols, image.cols);

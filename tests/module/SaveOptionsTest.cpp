@@ -99,7 +99,7 @@ const std::vector<OptionsCase> optionsCases = {
 TEST(SaveOptionsTest, EffectiveChoices) {
     for (const OptionsCase& c : optionsCases) {
         SCOPED_TRACE(c.name);
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         c.setUp(host);
         const Handle given = host.scriptParams() != nullptr ? host.scriptParams()->descriptor : nullptr;
         EXPECT_EQ(host.runOptions(tenColourImage()), c.result);
@@ -132,7 +132,7 @@ TEST(SaveOptionsTest, WithoutScriptingEachModeGetsItsOwnDepth) {
         SaveKind kind = saveKinds[0];
         kind.mode = c.mode;
         kind.colors = c.colors;
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         TempFile file(".bmp");
         ASSERT_EQ(host.saveFile(file.path(), makeImage(kind, 5, 2, 3)).result, 0);
         const DecodedBmp decoded = decodeWrittenBmp(file.read());
@@ -162,7 +162,7 @@ TEST(SaveOptionsTest, TheRecordHoldsWhatWasWritten) {
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScripting(0, c.asked);
         TempFile file(".bmp");
         ASSERT_EQ(host.saveFile(file.path(), tenColourImage()).result, 0);
@@ -182,7 +182,7 @@ TEST(SaveOptionsTest, TheRecordHoldsWhatWasWritten) {
 TEST(SaveOptionsTest, RecordingGivesUpADescriptorStillHeld) {
     // Without a reader OptionsStart leaves the host's descriptor; WriteFinish disposes of it
     // before the new one takes its place.
-    TestHost host(moduleEntryPoint());
+    TestHost host(loadedEntryPoint());
     host.setScripting(0, {enumItem("BtDp", "BD8 ")}, false);
     TempFile file(".bmp");
     ASSERT_EQ(host.saveFile(file.path(), tenColourImage()).result, 0);
@@ -212,7 +212,7 @@ TEST(SaveOptionsTest, RecordingFailures) {
     };
     for (const RecordFaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScriptingWithoutDescriptor(0);
         const HostImage image = tenColourImage();
         ASSERT_EQ(host.runOptions(image), 0);
@@ -233,14 +233,14 @@ TEST(SaveOptionsTest, ReplayingTheRecordWritesTheSameFile) {
         const SaveKind& kind = saveKinds[k];
         SCOPED_TRACE(kind.name);
         const HostImage image = makeImage(kind, 37, 6, static_cast<uint32_t>(k));
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScripting(0, itemsFor(kind));
         TempFile first(".bmp");
         ASSERT_EQ(host.saveFile(first.path(), image).result, 0);
         DescriptorItems recorded;
         ASSERT_TRUE(host.currentDescriptor(&recorded));
 
-        TestHost replay(moduleEntryPoint());
+        TestHost replay(loadedEntryPoint());
         replay.setScripting(0, recorded);
         TempFile second(".bmp");
         ASSERT_EQ(replay.saveFile(second.path(), image).result, 0);
@@ -252,13 +252,13 @@ TEST(SaveOptionsTest, ReplayingADialogSaveWritesTheSameFile) {
     for (const SaveKind& kind : saveKinds) {
         SCOPED_TRACE(kind.name);
         const HostImage image = makeImage(kind, 20, 4, 11);
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScriptingWithoutDescriptor(1);
         TempFile first(".bmp");
         ASSERT_EQ(host.saveFile(first.path(), image).result, 0);
         DescriptorItems recorded;
         ASSERT_TRUE(host.currentDescriptor(&recorded));
-        TestHost replay(moduleEntryPoint());
+        TestHost replay(loadedEntryPoint());
         replay.setScripting(0, recorded);
         TempFile second(".bmp");
         ASSERT_EQ(replay.saveFile(second.path(), image).result, 0);

@@ -10,16 +10,6 @@
 
 namespace {
 
-const SaveKind& kindNamed(const std::string& name) {
-    for (const SaveKind& kind : saveKinds) {
-        if (name == kind.name) {
-            return kind;
-        }
-    }
-    ADD_FAILURE() << "no kind " << name;
-    return saveKinds[0];
-}
-
 struct EstimateCase {
     const char* kind;
     HostImage image;
@@ -50,7 +40,7 @@ TEST(SavePhasesTest, Estimates) {
     };
     for (const EstimateCase& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.estimate));
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScripting(0, itemsFor(kindNamed(c.kind)));
         TempFile file(".bmp");
         const TestHost::SaveOutcome outcome = host.saveFile(file.path(), c.image);
@@ -77,7 +67,7 @@ TEST(SavePhasesTest, BandsRunFromTheBottomUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScripting(0, itemsFor(kindNamed(c.kind)));
         ASSERT_EQ(host.runOptions(c.image), 0);
         host.resetCounters();
@@ -104,7 +94,7 @@ TEST(SavePhasesTest, BandsRunFromTheBottomUp) {
 // Drives a write by hand, filling the whole stripe (fill bytes included) with one byte value
 // before each band, as a host that leaves stale bytes past its rows would.
 Bytes writeWithStripesFilled(const SaveKind& kind, const HostImage& image, uint8_t value) {
-    TestHost host(moduleEntryPoint());
+    TestHost host(loadedEntryPoint());
     host.setScripting(0, itemsFor(kind));
     EXPECT_EQ(host.runOptions(image), 0);
     TempFile file(".bmp");
@@ -159,7 +149,7 @@ TEST(SavePhasesTest, FourBitValuesAboveFifteenBecomeTheFirstBlackEntry) {
     HostImage image = makeImage(kind, 5, 2, 4);
     image.palette[0][0] = 200;
     image.pixels = {1, 20, 3, 20, 20, 20, 2, 9, 0, 20};
-    TestHost host(moduleEntryPoint());
+    TestHost host(loadedEntryPoint());
     host.setScripting(0, itemsFor(kind));
     TempFile file(".bmp");
     ASSERT_EQ(host.saveFile(file.path(), image).result, 0);
@@ -173,7 +163,7 @@ TEST(SavePhasesTest, FourBitValuesAboveFifteenBecomeTheFirstBlackEntry) {
 TEST(SavePhasesTest, StartPhasesWithoutARecordMakeOne) {
     // No options family ran: the zeroed record asks for 24 bits, Windows, no compression.
     const HostImage image = makeImage(kindNamed("RGB, Windows"), 6, 3, 2);
-    TestHost host(moduleEntryPoint());
+    TestHost host(loadedEntryPoint());
     TestHost::EstimateOutcome estimate = host.runEstimate(image);
     EXPECT_EQ(estimate.result, 0);
     EXPECT_EQ(estimate.minFileBytes, 54 + 3 * 20);
@@ -190,7 +180,7 @@ TEST(SavePhasesTest, StartPhasesWithoutARecordMakeOne) {
 }
 
 TEST(SavePhasesTest, StartPhasesWithoutRecordMemoryStop) {
-    TestHost host(moduleEntryPoint());
+    TestHost host(loadedEntryPoint());
     ASSERT_EQ(host.call(9), 0);  // the globals exist; the next newHandle is the record's
     host.faults.newHandleFailAt = host.report().newHandleCalls + 1;
     EXPECT_EQ(host.runEstimate(HostImage::make(modeRGB, 4, 4)).result, errNoMemory);
@@ -212,7 +202,7 @@ TEST(SavePhasesTest, ImagesWithoutColumnsOrWithNegativeHeightsAreRefused) {
                           {"RGB, Windows", 5, -1}, {"grayscale, RLE8", -5, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.cols) + " x " + std::to_string(c.rows));
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScripting(0, itemsFor(kindNamed(c.kind)));
         HostImage image = HostImage::make(kindNamed(c.kind).mode, 0, 0);
         image.cols = c.cols;
@@ -230,7 +220,7 @@ TEST(SavePhasesTest, ImagesWithoutColumnsOrWithNegativeHeightsAreRefused) {
 TEST(SavePhasesTest, AnImageWithoutRowsIsAFileWithoutPixels) {
     for (const char* name : {"RGB, Windows", "grayscale, RLE8", "12 colours, RLE4", "12 colours, Windows"}) {
         SCOPED_TRACE(name);
-        TestHost host(moduleEntryPoint());
+        TestHost host(loadedEntryPoint());
         host.setScripting(0, itemsFor(kindNamed(name)));
         TempFile file(".bmp");
         const HostImage image = makeImage(kindNamed(name), 7, 0, 1);
