@@ -72,6 +72,13 @@ int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKin
     return host.saveFile(path, image).result;
 }
 
+int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path) {
+    host.newDocument();
+    host.setScripting(0, benchItems(kind));
+    const int16_t result = host.runOptions(image);
+    return result != 0 ? result : host.writeFile(path, image);
+}
+
 long long fileBytes(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;

@@ -17,5 +17,8 @@ int16_t openThroughModule(TestHost& host, const std::string& path);
 // One save (options, estimate and write families), the host filling each band in.
 int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path);
 
+// The options and write families alone: a save without its estimate.
+int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path);
+
 // Size of a file in bytes, or -1.
 long long fileBytes(const std::string& path);

@@ -3,6 +3,7 @@
 //   bmpdriver make FOLDER                    save every benchmark file into FOLDER
 //   bmpdriver open FILE [N]                  open FILE once, or N times printing the median ms
 //   bmpdriver save PICTURE KIND OUT [N]      save the picture once, or N times likewise
+//   bmpdriver write PICTURE KIND OUT [N]     the same without the estimate family
 //   bmpdriver idle                           load the module and stop (the baseline of a count)
 // Timed runs print "median_ms peak_buffer_bytes".
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: bmpdriver make FOLDER | open FILE [N] | save PICTURE KIND OUT [N] | idle\n");
+                 "usage: bmpdriver make FOLDER | open FILE [N] | save|write PICTURE KIND OUT [N] | idle\n");
     return 2;
 }
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
         const auto run = [&] { return openThroughModule(host, args[1]); };
         return args.size() == 3 ? timeRuns(host, std::atoi(args[2].c_str()), run) : runOnce(run);
     }
-    if (command == "save" && (args.size() == 4 || args.size() == 5)) {
+    if ((command == "save" || command == "write") && (args.size() == 4 || args.size() == 5)) {
         BenchPicture picture;
         const BenchKind* kind = findBenchKind(args[2]);
         if (!findPicture(args[1], &picture) || kind == nullptr) {
@@ -97,7 +98,11 @@ int main(int argc, char** argv) {
         }
         const HostImage image = makeBenchImage(picture, *kind);
         TestHost host(benchEntryPoint());
-        const auto run = [&] { return saveThroughModule(host, image, *kind, args[3]); };
+        const bool estimate = command == "save";
+        const auto run = [&] {
+            return estimate ? saveThroughModule(host, image, *kind, args[3])
+                            : writeThroughModule(host, image, *kind, args[3]);
+        };
         return args.size() == 5 ? timeRuns(host, std::atoi(args[4].c_str()), run) : runOnce(run);
     }
     return usage();

@@ -11,6 +11,7 @@ of the same kind, which takes out the start of the program. A peer that misreads
 pixels differ from those of the same picture uncompressed) is not timed on it.
 """
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -52,7 +53,7 @@ def magick_ms(arguments_for, source, tiny, runs):
         command = [MAGICK] + arguments_for(path)
         return median_ms(lambda: subprocess.run(command, check=True, env=MAGICK_ENV,
                                                 stdout=subprocess.DEVNULL), runs)
-    return max(timed(source) - timed(tiny), 0.001)
+    return timed(source) - timed(tiny)
 
 
 def pillow_open(path):
@@ -89,12 +90,23 @@ def tiny_like(path, folder):
     return tiny
 
 
-def ratio(peer, module):
-    return "—" if peer is None else "%.2f" % (peer / module)
+# Differences of two process times below this are noise: no ratio is drawn from them.
+RESOLUTION_MS = 1.0
+
+
+def ratio(peer, module, difference=False):
+    if peer is None or (difference and peer < RESOLUTION_MS):
+        return "—"
+    return "%.2f" % (peer / module)
 
 
 def cell(ms):
-    return "—" if ms is None else "%.1f" % ms
+    return "—" if ms is None else "%.2f" % ms if ms < 10 else "%.1f" % ms
+
+
+def difference_cell(ms):
+    """A time that is the difference of two process times."""
+    return "—" if ms is None else "< %.0f" % RESOLUTION_MS if ms < RESOLUTION_MS else cell(ms)
 
 
 def print_table(title, header, rows):
@@ -110,10 +122,13 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     build, files = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     driver = os.path.join(build, "bin", "bmpdriver")
     peer_open = os.path.join(build, "bin", "peer_open")
-    scratch = tempfile.mkdtemp(prefix="vori7-peers-")
+    # Saves go to memory where the system has it: the figure is then each program's own work,
+    # not the disk's writeback, which varies from run to run by more than the programs differ.
+    memory = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    scratch = tempfile.mkdtemp(prefix="vori7-peers-", dir=memory)
 
     open_rows = []
     for picture in PICTURES:
@@ -128,9 +143,9 @@ def main():
                 pillow = median_ms(lambda: pillow_open(path), runs)
             tiny = tiny_like(path, scratch)
             magick = magick_ms(lambda p: [p, "null:"], path, tiny, runs)
-            open_rows.append(["%s %s" % (picture, kind), "%.1f" % module, cell(read), "%.2f" % (module / read),
+            open_rows.append(["%s %s" % (picture, kind), cell(module), cell(read), "%.2f" % (module / read),
                               cell(pillow), ratio(pillow, module), cell(stb), ratio(stb, module),
-                              cell(magick), ratio(magick, module)])
+                              difference_cell(magick), ratio(magick, module, True)])
     print_table("Opening (ms; ratio = peer / module, above 1 the module is faster; read ratio = module / read())",
                 ["file", "module", "read()", "module/read", "Pillow", "ratio", "stb_image", "ratio",
                  "ImageMagick", "ratio"], open_rows)
@@ -142,6 +157,8 @@ def main():
             out = os.path.join(scratch, "module-%s-%s.bmp" % (picture, kind))
             module = float(subprocess.run([driver, "save", picture, kind, out, str(runs)], check=True,
                                           capture_output=True, text=True).stdout.split()[0])
+            written = float(subprocess.run([driver, "write", picture, kind, out, str(runs)], check=True,
+                                           capture_output=True, text=True).stdout.split()[0])
             source = os.path.join(files, "%s-%s.bmp" % (picture, UNCOMPRESSED_TWIN.get(kind, kind)))
             pillow = None
             if kind not in UNCOMPRESSED_TWIN:
@@ -158,19 +175,22 @@ def main():
                 compress = ["-compress", "RLE"] if kind == "rle8" else []
                 write = magick_ms(lambda p: [p] + compress + ["BMP3:" + target], png, tiny, runs)
                 decode = magick_ms(lambda p: [p, "null:"], png, tiny, runs)
-                magick = max(write - decode, 0.001)
+                magick = write - decode
                 subprocess.run([MAGICK, png] + compress + ["BMP3:" + target], check=True, env=MAGICK_ENV)
                 if kind == "rle8":
                     sizes.append([picture, str(os.path.getsize(out)), str(os.path.getsize(target)),
                                   str(os.path.getsize(source)),
                                   "%.2f" % (os.path.getsize(target) / os.path.getsize(out))])
-            save_rows.append(["%s %s" % (picture, kind), "%.1f" % module, cell(pillow), ratio(pillow, module),
-                              cell(magick), ratio(magick, module)])
-    print_table("Saving (ms; the module's time is options, estimate and write; ImageMagick's is its PNG-to-BMP "
-                "command less decoding the PNG)",
-                ["image", "module", "Pillow", "ratio", "ImageMagick", "ratio"], save_rows)
+            save_rows.append(["%s %s" % (picture, kind), cell(module), cell(written), cell(pillow),
+                              ratio(pillow, module), difference_cell(magick), ratio(magick, module, True)])
+    print_table("Saving (ms; the module's time is options, estimate and write, as a host saves, and beside it "
+                "options and write alone; ImageMagick's is its PNG-to-BMP command less decoding the PNG; "
+                "ratios against the whole save)",
+                ["image", "module", "module without estimate", "Pillow", "ratio", "ImageMagick", "ratio"],
+                save_rows)
     print_table("RLE8 file sizes (bytes)", ["picture", "module", "ImageMagick", "uncompressed", "ImageMagick/module"],
                 sizes)
+    shutil.rmtree(scratch)
     return 0
 
 

@@ -58,8 +58,8 @@ def main():
     files = sys.argv[2]
     base = counts([driver, "idle"])
     size = buffer_bytes()
-    print("\nFile system calls per operation (strace -c -f, less loading the module); buffer %s bytes"
-          % (size if size else "none"))
+    print("\nFile system calls per operation (strace -c -f, less loading the module); file buffer: %s"
+          % ("%d bytes" % size if size else "none"))
     print("| operation | file bytes | read | write | lseek | other | total | bands | budget |")
     print("|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:

@@ -17,7 +17,17 @@ uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
     return value;
 }
 
+// Values that fit the gathered writes are stored there at once: the RLE encoders write each
+// code this way.
 void writeLittleEndian(ModuleGlobals* globals, uint32_t value, uint32_t count) {
+    FileBuffer& buffer = globals->fileBuffer;
+    if (buffer.readNext == buffer.readEnd && count <= static_cast<uint32_t>(buffer.capacity - buffer.writeEnd)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            buffer.bytes[buffer.writeEnd++] = static_cast<uint8_t>(value >> (8 * i));
+        }
+        buffer.file = globals->params->dataFile;
+        return;
+    }
     uint8_t cell[4];
     for (uint32_t i = 0; i < count; ++i) {
         cell[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -69,12 +79,6 @@ void readBlock(ModuleGlobals* globals, void* buffer, int32_t count) {
 }
 
 void writeByte(ModuleGlobals* globals, uint32_t value) {
-    FileBuffer& buffer = globals->fileBuffer;
-    if (buffer.readNext == buffer.readEnd && buffer.writeEnd < buffer.capacity) {
-        buffer.bytes[buffer.writeEnd++] = static_cast<uint8_t>(value);
-        buffer.file = globals->params->dataFile;
-        return;
-    }
     writeLittleEndian(globals, value, 1);
 }
 

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "format/RleCodes.h"
 #include "write/RleCoding.h"
 
@@ -10,7 +12,11 @@ int32_t smaller(int32_t a, int32_t b) {
 // Four equal units from `at`, the least that starts an encoded run; the caller keeps at + 3
 // inside the data.
 bool fourEqual(const uint8_t* data, int32_t at) {
-    return data[at + 1] == data[at] && data[at + 2] == data[at] && data[at + 3] == data[at];
+    // One comparison of the four bytes against the first one repeated: the literal scan runs
+    // this at every unit, where three data-dependent branches would mostly mispredict.
+    uint32_t four;
+    std::memcpy(&four, data + at, sizeof four);
+    return four == data[at] * 0x01010101u;
 }
 
 // A literal stretch of `units` units: too short for an absolute run, it goes out as encoded
