@@ -27,6 +27,15 @@ void fuzzRequire(bool holds, const std::string& what);
 // module's code in, which has no load hook of its own.
 void attachModuleOnce();
 
+// The unsigned value of `count` bytes (1 to 4), least significant first, as files hold them.
+inline uint32_t littleEndian(const uint8_t* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
 // The input taken from the front, field by field; past its end every field reads 0.
 class FuzzInput {
 public:

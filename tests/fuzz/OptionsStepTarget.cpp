@@ -5,7 +5,8 @@
 //   faults: bit 0, openRead fails; bit 1, openWrite fails;
 //   the readEnum, readBool, writeEnum and writeBool call that fails (two bits each, 0 never);
 //   the code a failing operation returns and the code of closeWrite (two bytes each);
-//   image mode, columns and rows; then items of three bytes: key and type, value.
+//   image mode (bits 0-1; bit 2, an indexed image of 8 colours rather than 24), columns and
+//   rows; then items of two bytes: key and type, value.
 // Each outcome is checked against what the options and record steps promise: the code, the
 // choices left in the document's record, the descriptor read, closed and disposed of once,
 // the descriptor recorded, and a file of the kind the choices give.
@@ -22,14 +23,26 @@ namespace {
 
 const uint32_t otherCode = fourCharCode("abc ");
 
+// Colours of an indexed image: with the first black entry, 9 entries in use (4 bits will do)
+// or 25 (8 bits are needed).
+const int fewColours = 8;
+const int manyColours = 24;
+
+
+
 struct OptionsInput {
     int scripting = 0;  // 0 none, 1 descriptor, 2 descriptor without a reader, 3 no descriptor
     bool withWriter = true;
     int16_t dialogMode = 0;
     HostFaults faults;
     HostImage image;
+    int colours = 0;  // indexed: fewColours or manyColours
     DescriptorItems items;
 };
+
+bool fitsFourBits(const OptionsInput& input) {
+    return input.image.mode == modeIndexed && input.colours == fewColours;
+}
 
 DescriptorItem itemFrom(uint8_t keyAndType, uint8_t value) {
     const uint32_t keys[] = {keyPlatform, keyDepth, keyCompress, otherCode};
@@ -61,15 +74,18 @@ OptionsInput takeInput(const uint8_t* data, size_t size) {
     const int16_t code = static_cast<int16_t>(input.word());
     options.faults.descriptorCode = code != 0 ? code : -1;  // a failing operation returns a code
     options.faults.closeWriteCode = static_cast<int16_t>(input.word());
-    const int16_t mode = input.byte() % 4;
+    const uint8_t modeByte = input.byte();
+    const int16_t mode = modeByte % 4;
+    const int colours = (modeByte & 4) ? fewColours : manyColours;
+    options.colours = colours;
     const int16_t cols = 1 + input.byte() % 40;
     const int16_t rows = input.byte() % 6;
     options.image = HostImage::make(mode, cols, rows);
     for (size_t i = 0; i < options.image.pixels.size(); ++i) {
-        options.image.pixels[i] = static_cast<uint8_t>((i * 7) % (mode == modeIndexed ? 24 : 256));
+        options.image.pixels[i] = static_cast<uint8_t>((i * 7) % (mode == modeIndexed ? colours : 256));
     }
-    // Indexed: 24 distinct colours then black filler, so that 8 bits are needed.
-    for (int i = 0; i < 24 && mode == modeIndexed; ++i) {
+    // Indexed: distinct colours then black filler, whose first entry is in use as well.
+    for (int i = 0; i < colours && mode == modeIndexed; ++i) {
         options.image.palette[0][i] = static_cast<uint8_t>(10 + i);
         options.image.palette[1][i] = static_cast<uint8_t>(200 - i);
         options.image.palette[2][i] = static_cast<uint8_t>(3 * i + 1);
@@ -104,7 +120,7 @@ uint16_t depthOf(uint32_t value) {
 OptionsModel modelOptions(const OptionsInput& input) {
     OptionsModel model;
     const int16_t mode = input.image.mode;
-    model.choices.depth = mode == modeBitmap ? 1 : mode == modeGray || mode == modeIndexed ? 8 : 24;
+    model.choices.depth = mode == modeBitmap ? 1 : fitsFourBits(input) ? 4 : mode == modeRGB ? 24 : 8;
     const bool descriptor = input.scripting == 1 || input.scripting == 2;
     bool showDialog = true;
     if (input.scripting == 1) {
@@ -156,22 +172,20 @@ OptionsModel modelOptions(const OptionsInput& input) {
     return model;
 }
 
-// The file the choices give for the image: the depth follows the mode (indexed: 24 colours in
-// use, so 8 bits), compression only at 8 bits and never for OS/2.
-Choices fileChoices(const HostImage& image, const Choices& wish) {
+// The file the choices give for the image: the depth follows the mode (an indexed image of few
+// colours keeps 8 bits only when they are asked for), compression only at 4 and 8 bits and
+// never for OS/2.
+Choices fileChoices(const OptionsInput& input, const Choices& wish) {
+    const HostImage& image = input.image;
     Choices file;
     file.isOS2 = wish.isOS2;
     file.depth = image.mode == modeBitmap ? 1 : image.mode == modeRGB ? 24 : 8;
-    file.compression = file.depth == 8 && wish.compression != 0 && wish.isOS2 == 0 ? compressRle8 : compressNone;
-    return file;
-}
-
-uint32_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + static_cast<size_t>(i)];
+    if (fitsFourBits(input) && wish.depth != 8) {
+        file.depth = 4;
     }
-    return value;
+    const bool coded = wish.compression != 0 && wish.isOS2 == 0 && image.mode != modeBitmap && image.mode != modeRGB;
+    file.compression = !coded ? compressNone : file.depth == 4 ? compressRle4 : compressRle8;
+    return file;
 }
 
 void setScripting(TestHost& host, const OptionsInput& input) {
@@ -250,13 +264,13 @@ int fuzzOptionsStep(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes = file.content();
     const int32_t predicted = estimate.minFileBytes;
     fuzzRequire(bytes.size() >= 26 && bytes.size() == static_cast<size_t>((predicted + 3) & ~3) &&
-                    littleEndian(bytes, 2, 4) == bytes.size(),
+                    littleEndian(bytes.data() + 2, 4) == bytes.size(),
                 "options: the file is not the size predicted");
-    const Choices expected = fileChoices(input.image, model.choices);
+    const Choices expected = fileChoices(input, model.choices);
     Choices written;
-    written.isOS2 = littleEndian(bytes, 14, 4) == 12 ? 1 : 0;
-    written.depth = static_cast<uint16_t>(littleEndian(bytes, written.isOS2 != 0 ? 24 : 28, 2));
-    written.compression = written.isOS2 != 0 ? 0 : littleEndian(bytes, 30, 4);
+    written.isOS2 = littleEndian(bytes.data() + 14, 4) == 12 ? 1 : 0;
+    written.depth = static_cast<uint16_t>(littleEndian(bytes.data() + (written.isOS2 != 0 ? 24 : 28), 2));
+    written.compression = written.isOS2 != 0 ? 0 : littleEndian(bytes.data() + 30, 4);
     fuzzRequire(written.isOS2 == expected.isOS2 && written.depth == expected.depth &&
                     written.compression == expected.compression,
                 "options: the file is not of the kind the choices give");

@@ -72,14 +72,6 @@ ReadInput splitInput(const uint8_t* data, size_t size) {
     return input;
 }
 
-int32_t littleEndian(const uint8_t* bytes, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | bytes[i];
-    }
-    return static_cast<int32_t>(value);
-}
-
 // Images the module accepts but that take long to deliver only for their size: a byte per
 // pixel and row is work, not code. The limits on width and height stay within reach.
 bool tooLargeToBeWorthIt(const ReadInput& input) {
@@ -91,9 +83,10 @@ bool tooLargeToBeWorthIt(const ReadInput& input) {
         width = info.biWidth;
         height = info.biHeight;
     } else if (input.fileSize >= 26) {
+        // OS/2 sizes are unsigned 16-bit, Windows ones signed 32-bit.
         const bool os2 = littleEndian(input.file + 14, 4) == 12;
-        width = os2 ? static_cast<uint16_t>(littleEndian(input.file + 18, 2)) : littleEndian(input.file + 18, 4);
-        height = os2 ? static_cast<uint16_t>(littleEndian(input.file + 20, 2)) : littleEndian(input.file + 22, 4);
+        width = os2 ? int64_t(littleEndian(input.file + 18, 2)) : int64_t(int32_t(littleEndian(input.file + 18, 4)));
+        height = os2 ? int64_t(littleEndian(input.file + 20, 2)) : int64_t(int32_t(littleEndian(input.file + 22, 4)));
     }
     const int64_t largestSide = 32767;
     width = std::abs(width);
@@ -218,8 +211,6 @@ void requireSameBands(const ReadRun& cancelled, const ReadRun& whole) {
     }
 }
 
-}  // namespace
-
 // What the host saw of two reads is the same.
 void requireSameReads(const ReadRun& a, const ReadRun& b) {
     const HostImage& x = a.outcome.image;
@@ -232,6 +223,8 @@ void requireSameReads(const ReadRun& a, const ReadRun& b) {
                     a.outcome.continueCalls == b.outcome.continueCalls,
                 "read: the file buffer changed the calls");
 }
+
+}  // namespace
 
 int fuzzReadFamily(const uint8_t* data, size_t size) {
     attachModuleOnce();

@@ -1,4 +1,5 @@
 // Every input kept in the tree, run through its target as an ordinary test: the seed corpora
+// (corpus/<target>/), the inputs that long fuzz runs found to reach further (found/<target>/),
 // and the files that once made a target fail (regressions/<target>/). A broken rule fails the
 // test with the file's name instead of aborting.
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ void collectFailure(const std::string& what) {
 
 std::vector<std::filesystem::path> keptInputs(const std::string& target) {
     std::vector<std::filesystem::path> files;
-    for (const char* folder : {"corpus", "regressions"}) {
+    for (const char* folder : {"corpus", "found", "regressions"}) {
         const std::filesystem::path path = std::filesystem::path(VORI7_FUZZ_FOLDER) / folder / target;
         if (!std::filesystem::is_directory(path)) {
             continue;

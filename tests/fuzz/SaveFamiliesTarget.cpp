@@ -203,19 +203,11 @@ FileKind expectedKind(const SaveInput& save, const PaletteUse& use) {
     return kind;
 }
 
-uint32_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + static_cast<size_t>(i)];
-    }
-    return value;
-}
-
 FileKind kindOfFile(const std::vector<uint8_t>& bytes) {
     FileKind kind;
-    kind.os2 = littleEndian(bytes, 14, 4) == 12;
-    kind.depth = static_cast<uint16_t>(littleEndian(bytes, kind.os2 ? 24 : 28, 2));
-    kind.compressed = !kind.os2 && littleEndian(bytes, 30, 4) != 0;
+    kind.os2 = littleEndian(bytes.data() + 14, 4) == 12;
+    kind.depth = static_cast<uint16_t>(littleEndian(bytes.data() + (kind.os2 ? 24 : 28), 2));
+    kind.compressed = !kind.os2 && littleEndian(bytes.data() + 30, 4) != 0;
     return kind;
 }
 
@@ -330,8 +322,6 @@ void tamePixels(HostImage* image, const PaletteUse& use) {
     }
 }
 
-}  // namespace
-
 SaveRun saveOnce(const SaveInput& save, const HostImage& image, const MemoryFile& file) {
     SaveRun run;
     TestHost host(&ENTRYPOINT1);
@@ -346,6 +336,8 @@ SaveRun saveOnce(const SaveInput& save, const HostImage& image, const MemoryFile
     run.recorded = host.currentDescriptor(&run.items);
     return run;
 }
+
+}  // namespace
 
 int fuzzSaveFamilies(const uint8_t* data, size_t size) {
     attachModuleOnce();
@@ -395,14 +387,14 @@ int fuzzSaveFamilies(const uint8_t* data, size_t size) {
         // puts the length the file would have with its end fill.
         const int64_t limit = save.faults.writeFailAt;
         fuzzRequire(static_cast<int64_t>(bytes.size()) == limit, "save: a full disk took other bytes");
-        if (limit >= 14 && limit >= littleEndian(bytes, 10, 4)) {
-            fuzzRequire(littleEndian(bytes, 2, 4) == static_cast<uint32_t>(roundUpTo4(limit)),
+        if (limit >= 14 && limit >= littleEndian(bytes.data() + 10, 4)) {
+            fuzzRequire(littleEndian(bytes.data() + 2, 4) == static_cast<uint32_t>(roundUpTo4(limit)),
                         "save: bfSize of a file cut by a full disk");
         }
         return 0;
     }
 
-    fuzzRequire(bytes.size() >= 26 && littleEndian(bytes, 2, 4) == bytes.size() && bytes.size() % 4 == 0,
+    fuzzRequire(bytes.size() >= 26 && littleEndian(bytes.data() + 2, 4) == bytes.size() && bytes.size() % 4 == 0,
                 "save: the file's length, bfSize and end fill disagree");
     const FileKind kind = kindOfFile(bytes);
     const FileKind expected = expectedKind(save, use);
@@ -413,7 +405,8 @@ int fuzzSaveFamilies(const uint8_t* data, size_t size) {
     }
     const int rowsWritten = cancelled ? save.faults.cancelAt - 1 : image.rows;
     if (cancelled && !kind.compressed) {
-        const int64_t rowsEnd = littleEndian(bytes, 10, 4) + int64_t(rowsWritten) * diskRowBytes(kind.depth, image.cols);
+        const int64_t rowsEnd =
+            littleEndian(bytes.data() + 10, 4) + int64_t(rowsWritten) * diskRowBytes(kind.depth, image.cols);
         fuzzRequire(static_cast<int64_t>(bytes.size()) == roundUpTo4(rowsEnd), "save: a cancelled file's rows");
         return 0;
     }

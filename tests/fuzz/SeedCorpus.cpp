@@ -213,6 +213,8 @@ void makeOptionsSeeds() {
     const Bytes os2Rle8 = {0, 0, 1, 4, 2 | 4, 1};
     const Case cases[] = {
         {"keys", {1, 0, 0, 0xFF, 0xFF, 0, 0, 2, 9, 3}, {1, 1, 1, 4, 2 | 4, 1}},
+        {"keys-rle4", {1, 0, 0, 0xFF, 0xFF, 0, 0, 2 | 4, 9, 3}, {1, 3, 2 | 4, 1}},
+        {"few-colours-dialog", {0, 0, 0, 0xFF, 0xFF, 0, 0, 2 | 4, 7, 2}, {}},
         {"keys-os2", {1, 0, 0, 0xFF, 0xFF, 0, 0, 1, 5, 2}, os2Rle8},
         {"dialog-asked", {1 | 1 << 3, 0, 0, 0xFF, 0xFF, 0, 0, 3, 4, 2}, {1, 1, 1, 5}},
         {"no-scripting", {0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 8, 2}, {}},

@@ -1,0 +1,177 @@
+// Random images of every mode saved through every combination of the options (platform, depth
+// and compression asked for by the descriptor, and the dialog step), each file decoded by
+// Pillow and by ImageMagick and compared with the image, pixel for pixel. The images change
+// from run to run: the seed is printed, and VORI7_CROSS_SEED replays a run. The peers are
+// Linux programs: natively only.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <random>
+
+#include "BmpFileCheck.h"
+#include "PeerDecoders.h"
+#include "SaveFixtures.h"
+#include "entry/ResultCodes.h"
+
+namespace {
+
+uint32_t runSeed() {
+    if (const char* given = std::getenv("VORI7_CROSS_SEED")) {
+        return static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
+    }
+    return static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// The images of a run: each mode, indexed ones with few and with many entries in use.
+struct ImageKind {
+    const char* name;
+    int16_t mode;
+    int minColours;
+    int maxColours;
+};
+
+const ImageKind imageKinds[] = {
+    {"bitmap", modeBitmap, 0, 0},         {"grayscale", modeGray, 0, 0},
+    {"indexed, up to 16 entries", modeIndexed, 2, 16},
+    {"indexed, more than 16 entries", modeIndexed, 17, 256},
+    {"RGB", modeRGB, 0, 0},
+};
+
+// One way to ask for a file: no scripting at all, a descriptor that asks for the dialog, or a
+// descriptor's three keys.
+struct OptionsChoice {
+    std::string name;
+    bool scripting;
+    int16_t dialogMode;
+    DescriptorItems items;
+};
+
+std::vector<OptionsChoice> everyOptionsChoice() {
+    const uint32_t platform = fourCC("Pltf");
+    const uint32_t depth = fourCC("BtDp");
+    std::vector<OptionsChoice> choices = {
+        {"no scripting", false, 0, {}},
+        {"dialog asked", true, 1, {{platform, false, platform, fourCC("OS2 ")}, {depth, false, depth, fourCC("BD1 ")}}},
+    };
+    for (const char* platformValue : {"Win ", "OS2 "}) {
+        for (const char* depthValue : {"BD1 ", "BD4 ", "BD8 ", "BD24"}) {
+            for (const bool compressed : {false, true}) {
+                choices.push_back({std::string(platformValue) + depthValue + (compressed ? " compressed" : ""), true, 0,
+                                   {{platform, false, platform, fourCC(platformValue)},
+                                    {depth, false, depth, fourCC(depthValue)},
+                                    {fourCC("Cmpr"), true, 0, compressed ? 1u : 0u}}});
+            }
+        }
+    }
+    return choices;
+}
+
+struct SavedImage {
+    std::string label;
+    std::unique_ptr<TempFile> file;
+    std::vector<uint8_t> expected;  // the host's pixels as RGB
+    DecodedBmp decoded;
+};
+
+// Saves the image as the choice asks; the file on its own must be well formed, predicted by
+// the estimate, and hold the image's pixels.
+SavedImage save(const std::string& label, const HostImage& image, const OptionsChoice& choice) {
+    SCOPED_TRACE(label);
+    SavedImage saved;
+    saved.label = label;
+    saved.file.reset(new TempFile(".bmp"));
+    TestHost host(loadedEntryPoint());
+    if (choice.scripting) {
+        host.setScripting(choice.dialogMode, choice.items);
+    }
+    const TestHost::SaveOutcome outcome = host.saveFile(saved.file->path(), image);
+    EXPECT_EQ(outcome.result, errNone);
+    EXPECT_EQ(host.report().liveBuffers, 0);
+    const Bytes bytes = saved.file->read();
+    EXPECT_EQ(roundUpTo4(outcome.estimate.minFileBytes), static_cast<int32_t>(bytes.size()));
+    saved.decoded = decodeWrittenBmp(bytes);
+    EXPECT_TRUE(saved.decoded.problems.empty()) << problemText(saved.decoded);
+    saved.expected = hostImageRgb(image);
+    EXPECT_TRUE(saved.decoded.rgb == saved.expected) << "the file holds other pixels";
+    return saved;
+}
+
+// ImageMagick reports an unexpected end of file for some code streams that end the file with
+// no fill after them; the same stream with four more zero bytes of fill (and bfSize to match)
+// is what it is then judged on.
+PeerPixels magickWithLongerFill(const SavedImage& saved) {
+    Bytes bytes = saved.file->read();
+    bytes.insert(bytes.end(), 4, 0);
+    const uint32_t length = static_cast<uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) {
+        bytes[2 + i] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    TempFile longer(".bmp");
+    longer.write(bytes);
+    return decodeWithImageMagick({longer.path()})[0];
+}
+
+TEST(CrossCheckTest, RandomImagesThroughEveryOptionCombinationDecodeAlikeInThePeers) {
+    const uint32_t seed = runSeed();
+    std::cout << "cross-check seed " << seed << " (VORI7_CROSS_SEED=" << seed << " replays it)" << std::endl;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::vector<OptionsChoice> choices = everyOptionsChoice();
+    std::vector<SavedImage> saved;
+    for (const ImageKind& kind : imageKinds) {
+        for (const OptionsChoice& choice : choices) {
+            const int16_t cols = static_cast<int16_t>(1 + random() % 300);
+            const int16_t rows = static_cast<int16_t>(1 + random() % 30);
+            const int colours = kind.maxColours == 0
+                                    ? 0
+                                    : kind.minColours + static_cast<int>(random() % (kind.maxColours - kind.minColours + 1));
+            const SaveKind shape = {kind.name, kind.mode, colours, "Win ", "BD24", false, 0, 0};
+            // Rows with solid edges need neither deltas nor an early end: codes Pillow reads.
+            const HostImage image = makeImage(shape, cols, rows, static_cast<uint32_t>(random()), random() % 2 == 0);
+            const std::string label = std::string(kind.name) + (colours != 0 ? " (" + std::to_string(colours) + ")" : "") +
+                                      ", " + std::to_string(cols) + " x " + std::to_string(rows) + ", " + choice.name;
+            saved.push_back(save(label, image, choice));
+        }
+    }
+
+    std::vector<std::string> paths;
+    for (const SavedImage& file : saved) {
+        paths.push_back(file.file->path());
+    }
+    const std::vector<PeerPixels> pillow = decodeWithPillow(paths);
+    const std::vector<PeerPixels> magick = decodeWithImageMagick(paths);
+    int pillowJudged = 0;
+    int magickJudged = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const SavedImage& file = saved[i];
+        SCOPED_TRACE(file.label);
+        const bool codeStream = file.decoded.compression != 0;
+        if (!file.decoded.pillowMisreads) {
+            ++pillowJudged;
+            EXPECT_TRUE(pillow[i].decoded) << pillow[i].error;
+            EXPECT_TRUE(pillow[i].rgb == file.expected) << "Pillow reads other pixels";
+        }
+        if (!file.decoded.magickMisreads) {
+            ++magickJudged;
+            PeerPixels fromMagick = magick[i];
+            if (!fromMagick.decoded && codeStream && file.decoded.endFill == 0) {
+                fromMagick = magickWithLongerFill(file);
+            }
+            EXPECT_TRUE(fromMagick.decoded) << fromMagick.error;
+            EXPECT_TRUE(fromMagick.rgb == file.expected) << "ImageMagick reads other pixels";
+        }
+    }
+    std::cout << "cross-check: " << saved.size() << " files, " << pillowJudged << " judged by Pillow, " << magickJudged
+              << " by ImageMagick" << std::endl;
+    EXPECT_GT(pillowJudged, 0);
+    EXPECT_GT(magickJudged, 0);
+}
+
+}  // namespace
+
+#endif
