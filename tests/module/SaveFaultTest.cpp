@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BmpFileCheck.h"
+#include "HostChecks.h"
 #include "SaveFixtures.h"
 #include "entry/ResultCodes.h"
 
@@ -11,14 +12,6 @@ namespace {
 
 const char* const faultKinds[] = {"RGB, Windows", "grayscale, RLE8", "12 colours, RLE4", "12 colours, Windows",
                                   "bitmap, OS/2"};
-
-void expectNothingHeld(const HostReport& report) {
-    EXPECT_EQ(report.liveBuffers, 0);
-    EXPECT_EQ(report.bufferLockBalance, 0);
-    EXPECT_EQ(report.unlockOfUnlocked, 0);
-    EXPECT_EQ(report.releaseOfLocked, 0);
-    EXPECT_EQ(report.badBufferIds, 0);
-}
 
 TEST(SaveFaultTest, CancellingAtEveryRow) {
     // Wide rows make bands of two rows: 5 rows come in three bands.
@@ -37,7 +30,7 @@ TEST(SaveFaultTest, CancellingAtEveryRow) {
             TempFile file(".bmp");
             EXPECT_EQ(host.writeFile(file.path(), image), errCancelled);
             const HostReport report = host.report();
-            expectNothingHeld(report);
+            expectBuffersGivenBack(report);
             EXPECT_EQ(report.testAbortCalls, cancelAt);
             EXPECT_EQ(report.progress.size(), static_cast<size_t>(cancelAt - 1));
 
@@ -89,7 +82,7 @@ TEST(SaveFaultTest, AllocateFailingAtEveryCall) {
             host.faults.allocateCode = hostCode;
             TempFile file(".bmp");
             EXPECT_EQ(host.saveFile(file.path(), image).result, hostCode);
-            expectNothingHeld(host.report());
+            expectBuffersGivenBack(host.report());
             EXPECT_EQ(host.block().pixels, nullptr);
         }
     }
@@ -114,7 +107,7 @@ TEST(SaveFaultTest, TheDiskFillingAtEveryByte) {
             host.faults.writeFailAt = static_cast<int64_t>(failAt);
             TempFile file(".bmp");
             const int16_t result = host.writeFile(file.path(), image);
-            expectNothingHeld(host.report());
+            expectBuffersGivenBack(host.report());
             const Bytes bytes = file.read();
             if (failAt == complete.size()) {
                 EXPECT_EQ(result, 0);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "HostChecks.h"
 #include "StripeCopy.h"
 #include "TempFile.h"
 #include "TestHost.h"
@@ -60,12 +61,7 @@ inline TestHost::ReadOutcome readOpenFile(TestHost& host) {
 // number of rows that must have arrived.
 inline void expectReadLeftClean(TestHost& host, int32_t rows, int32_t delivered = -1) {
     const HostReport report = host.report();
-    EXPECT_EQ(report.liveBuffers, 0);
-    EXPECT_EQ(report.bufferLockBalance, 0);
-    EXPECT_EQ(report.unlockOfUnlocked, 0);
-    EXPECT_EQ(report.releaseOfLocked, 0);
-    EXPECT_EQ(report.badBufferIds, 0);
-    EXPECT_EQ(report.badLockFlags, 0);
+    expectBuffersGivenBack(report);
     EXPECT_EQ(report.areasOutsideBuffer, 0);
     EXPECT_EQ(host.block().pixels, nullptr);
     if (delivered >= 0) {

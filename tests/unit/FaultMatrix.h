@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "HostChecks.h"
 #include "TestHost.h"
 
 // A code no module routine makes, for the host's allocate and descriptor operations to return.
@@ -17,12 +18,7 @@ const int16_t hostFaultCode = -4242;
 // No buffer, no lock, no stray area and no handle disposed of twice or never made, pixels null.
 inline void expectHostLeftClean(TestHost& host) {
     const HostReport report = host.report();
-    EXPECT_EQ(report.liveBuffers, 0);
-    EXPECT_EQ(report.bufferLockBalance, 0);
-    EXPECT_EQ(report.unlockOfUnlocked, 0);
-    EXPECT_EQ(report.releaseOfLocked, 0);
-    EXPECT_EQ(report.badBufferIds, 0);
-    EXPECT_EQ(report.badLockFlags, 0);
+    expectBuffersGivenBack(report);
     EXPECT_EQ(report.areasOutsideBuffer, 0);
     EXPECT_EQ(report.handleLockBalance, 0);
     EXPECT_EQ(report.disposeOfUnknown, 0);
