@@ -8,14 +8,16 @@ namespace {
 // pair is completed with a zero pixel that is never read: it may lie past the image's last
 // column. Returns the number of bytes.
 int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
-    const int32_t pairs = (end - start + 1) / 2;
-    for (int32_t j = 0; j < pairs; ++j) {
+    const int32_t whole = (end - start) / 2;
+    for (int32_t j = 0; j < whole; ++j) {
         const int32_t left = start + 2 * j;
-        const uint8_t high = static_cast<uint8_t>(row[left] & 0x0F);
-        const uint8_t low = left + 1 < end ? static_cast<uint8_t>(row[left + 1] & 0x0F) : 0;
-        row[j] = static_cast<uint8_t>(high << 4 | low);
+        row[j] = static_cast<uint8_t>((row[left] & 0x0F) << 4 | (row[left + 1] & 0x0F));
     }
-    return pairs;
+    if ((end - start) % 2 == 0) {
+        return whole;
+    }
+    row[whole] = static_cast<uint8_t>((row[end - 1] & 0x0F) << 4);
+    return whole + 1;
 }
 
 }  // namespace

@@ -24,26 +24,31 @@ void writeRawRow(ModuleGlobals* globals, uint8_t* row, const BmpInfo* info) {
     writeBlock(globals, row, globals->lineBytes);
 }
 
-// A 4-bit pixel as packed: values a nibble cannot hold become the first black entry, and
-// columns past the image are fill, written as 0 without being read.
-uint8_t packedNibble(const ModuleGlobals* globals, const uint8_t* row, int32_t column, int32_t width) {
-    if (column >= width) {
-        return 0;
-    }
-    const uint8_t value = row[column];
-    // blackIndex is below 16 whenever the layout counted entries; the mask keeps a value left
-    // from an earlier image inside its nibble.
-    return static_cast<uint8_t>((value < 16 ? value : globals->blackIndex) & 0x0F);
+// A 4-bit pixel as packed: values a nibble cannot hold become `black`, the first black entry.
+uint8_t packedNibble(uint8_t value, uint8_t black) {
+    return value < 16 ? value : black;
 }
 
+// Pairs of pixels into the pack buffer, the left one in the high four bits, then one write.
+// Columns past the image are fill, written as 0 without being read.
 void writePackedRow(ModuleGlobals* globals, const uint8_t* row, const BmpInfo* info) {
-    uint8_t* packed = globals->packPtr;
-    for (int32_t k = 0; k < globals->diskRowBytes; ++k) {
-        const uint8_t high = packedNibble(globals, row, 2 * k, info->biWidth);
-        const uint8_t low = packedNibble(globals, row, 2 * k + 1, info->biWidth);
-        packed[k] = static_cast<uint8_t>(high << 4 | low);
+    // Held in locals: a store into the pack buffer could otherwise change the globals, so the
+    // loop would read them again for every byte. blackIndex is below 16 whenever the layout
+    // counted entries; the mask keeps a value left from an earlier image inside its nibble.
+    uint8_t* const packed = globals->packPtr;
+    const int32_t rowBytes = globals->diskRowBytes;
+    const uint8_t black = static_cast<uint8_t>(globals->blackIndex & 0x0F);
+    const int32_t width = info->biWidth;
+    const int32_t pairs = width / 2;
+    for (int32_t k = 0; k < pairs; ++k) {
+        packed[k] = static_cast<uint8_t>(packedNibble(row[2 * k], black) << 4 | packedNibble(row[2 * k + 1], black));
     }
-    writeBlock(globals, packed, globals->diskRowBytes);
+    int32_t filled = pairs;
+    if (width % 2 == 1) {
+        packed[filled++] = static_cast<uint8_t>(packedNibble(row[width - 1], black) << 4);
+    }
+    std::memset(packed + filled, 0, static_cast<size_t>(rowBytes - filled));
+    writeBlock(globals, packed, rowBytes);
 }
 
 }  // namespace

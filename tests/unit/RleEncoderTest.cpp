@@ -374,6 +374,31 @@ struct ReferenceCoder {
     }
 };
 
+// Codes the rows (file order) with the module's encoder in writing mode and with the
+// reference, and requires the same count for every row and the same file.
+void expectCodedAsReference(const std::vector<Row>& rows, uint32_t width, bool rle4) {
+    ReferenceCoder reference;
+    reference.rle4 = rle4;
+    TestHost host(ENTRYPOINT1);
+    TempFile file;
+    ASSERT_TRUE(host.openForWriting(file.path()));
+    ModuleGlobals globals = {};
+    globals.params = &host.block();
+    for (size_t y = 0; y < rows.size(); ++y) {
+        Row row = rows[y];
+        const size_t before = reference.out.size();
+        reference.row(row, static_cast<int>(y));
+        globals.fileRow = static_cast<int16_t>(y);
+        const uint16_t count = rle4 ? encodeRle4Row(&globals, row.data(), width, true)
+                                    : encodeRle8Row(&globals, row.data(), width, true);
+        globals.rleX = 0;
+        EXPECT_EQ(count, reference.out.size() - before) << "file row " << y;
+    }
+    host.closeFile();
+    EXPECT_EQ(globals.result, errNone);
+    EXPECT_EQ(file.read(), reference.out);
+}
+
 TEST(RleEncoderTest, AgreesWithTheCaseTableOnRandomRows) {
     std::mt19937 random(20240611);
     for (int image = 0; image < 200; ++image) {
@@ -383,13 +408,7 @@ TEST(RleEncoderTest, AgreesWithTheCaseTableOnRandomRows) {
         SCOPED_TRACE(std::to_string(image) + ": " + std::to_string(width) + " x " + std::to_string(rows));
         // Few values and long stretches of one, so that runs, literals and empty rows all come.
         const uint8_t values = static_cast<uint8_t>(2 + random() % (rle4 ? 15 : 6));
-        ReferenceCoder reference;
-        reference.rle4 = rle4;
-        TestHost host(ENTRYPOINT1);
-        TempFile file;
-        ASSERT_TRUE(host.openForWriting(file.path()));
-        ModuleGlobals globals = {};
-        globals.params = &host.block();
+        std::vector<Row> imageRows;
         for (int y = 0; y < rows; ++y) {
             Row row(width, 0);
             const bool empty = random() % 4 == 0;
@@ -400,17 +419,51 @@ TEST(RleEncoderTest, AgreesWithTheCaseTableOnRandomRows) {
                     row[x] = value;
                 }
             }
-            const size_t before = reference.out.size();
-            reference.row(row, y);
-            globals.fileRow = static_cast<int16_t>(y);
-            const uint16_t count = rle4 ? encodeRle4Row(&globals, row.data(), width, true)
-                                        : encodeRle8Row(&globals, row.data(), width, true);
-            globals.rleX = 0;
-            EXPECT_EQ(count, reference.out.size() - before) << "file row " << y;
+            imageRows.push_back(row);
         }
-        host.closeFile();
-        EXPECT_EQ(globals.result, errNone);
-        EXPECT_EQ(file.read(), reference.out);
+        expectCodedAsReference(imageRows, width, rle4);
+    }
+}
+
+// Long literal stretches that end in a group of equal units at every place around the end of
+// the window and of the row, and runs of every length around the window: the scans that look
+// at several units at once must stop exactly where the rules do.
+TEST(RleEncoderTest, AgreesWithTheCaseTableAroundTheWindowAndRowEnds) {
+    for (const bool rle4 : {false, true}) {
+        const int unitPixels = rle4 ? 2 : 1;
+        const int window = (rle4 ? 127 : 255) + 4;
+        for (int literal = window - 12; literal <= window + 2; ++literal) {
+            for (int group = 0; group <= 6; ++group) {
+                for (int after = 0; after <= 10; ++after) {
+                    SCOPED_TRACE((rle4 ? "RLE4 literal " : "RLE8 literal ") + std::to_string(literal) + ", group " +
+                                 std::to_string(group) + ", then " + std::to_string(after));
+                    // Units 1, 2, 3, 1, 2, 3, ... (never four equal), `group` units of 9,
+                    // then `after` more of the sequence.
+                    Row row;
+                    auto put = [&](int value) {
+                        for (int p = 0; p < unitPixels; ++p) {
+                            row.push_back(static_cast<uint8_t>(value));
+                        }
+                    };
+                    for (int i = 0; i < literal; ++i) {
+                        put(1 + i % 3);
+                    }
+                    for (int i = 0; i < group; ++i) {
+                        put(9);
+                    }
+                    for (int i = 0; i < after; ++i) {
+                        put(1 + i % 3);
+                    }
+                    expectCodedAsReference({row}, static_cast<uint32_t>(row.size()), rle4);
+                }
+            }
+        }
+        for (int run = 1; run <= window + 20; ++run) {
+            SCOPED_TRACE((rle4 ? "RLE4 run " : "RLE8 run ") + std::to_string(run));
+            Row row(static_cast<size_t>(run * unitPixels), 5);
+            row.push_back(6);
+            expectCodedAsReference({row}, static_cast<uint32_t>(row.size()), rle4);
+        }
     }
 }
 
