@@ -50,12 +50,44 @@ size_t imageIndex(const HostImage& image, int row, int col, int plane) {
                                  : rowStart + static_cast<size_t>(col);
 }
 
-// Calls move(stripe offset, image index, count) for every run of byte samples of the clipped
-// area: a whole row at once where its samples lie side by side in both, one sample otherwise.
-// The offsets of a row are worked out once, so a large image moves at the speed of a real
-// host's copy loop.
-template <typename Move>
-void forEachSample(const StripeLayout& layout, const HostImage& image, const Clip& clip, Move move) {
+// Which way a sample goes follows from which side is read-only: from the stripe into the image
+// when a file is opened, from the image into the stripe when one is saved.
+void moveBytes(const uint8_t* stripe, uint8_t* image, size_t count) {
+    std::memcpy(image, stripe, count);
+}
+
+void moveBytes(uint8_t* stripe, const uint8_t* image, size_t count) {
+    std::memcpy(stripe, image, count);
+}
+
+void moveByte(const uint8_t* stripe, uint8_t* image) {
+    *image = *stripe;
+}
+
+void moveByte(uint8_t* stripe, const uint8_t* image) {
+    *stripe = *image;
+}
+
+// A row of RGB pixels with all three planes: red, green and blue of pixel c lie c * step past
+// their first samples in the stripe and at c * 3 + plane in the image. They move pixel by pixel,
+// red, green, blue, the order of the per-sample loop, so where samples share a stripe byte the
+// same one is written last.
+template <typename StripeByte, typename ImageByte>
+void moveRgbRow(StripeByte* red, StripeByte* green, StripeByte* blue, ImageByte* image, int64_t count, int64_t step) {
+    for (int64_t col = 0; col < count; ++col) {
+        moveByte(red + col * step, image + col * 3);
+        moveByte(green + col * step, image + col * 3 + 1);
+        moveByte(blue + col * step, image + col * 3 + 2);
+    }
+}
+
+// Moves every byte sample of the clipped area between the stripe and the image's pixels: a whole
+// row at once where its samples lie side by side in both, a loop per row for RGB pixels, one
+// sample at a time for partial plane ranges. The offsets of a row are worked out once, so a
+// large image moves at the speed of a real host's copy loop.
+template <typename StripeByte, typename ImageByte>
+void moveSamples(const StripeLayout& layout, const HostImage& image, const Clip& clip, StripeByte* stripe,
+                 ImageByte* pixels) {
     const int samples = image.mode == modeRGB ? 3 : 1;
     const int64_t imageRowBytes = image.rowBytes();
     const int64_t count = clip.colEnd - clip.colFirst;
@@ -63,27 +95,27 @@ void forEachSample(const StripeLayout& layout, const HostImage& image, const Cli
     for (int plane = clip.planeFirst; plane <= clip.planeLast; ++plane) {
         planeOffset[plane] = sampleOffset(layout, image, clip.colFirst, plane);
     }
+    const bool allPlanes = samples == 3 && clip.planeFirst == 0 && clip.planeLast == 2;
     for (int row = clip.rowFirst; row < clip.rowEnd; ++row) {
         const int64_t stripeRow = rowOffset(layout, row);
-        const size_t imageRow = static_cast<size_t>(row * imageRowBytes + static_cast<int64_t>(clip.colFirst) * samples);
+        ImageByte* const imageRow = pixels + row * imageRowBytes + static_cast<int64_t>(clip.colFirst) * samples;
         if (samples == 1 && layout.pixelStep == 1) {
-            move(stripeRow + planeOffset[0], imageRow, static_cast<size_t>(count));
-            continue;
-        }
-        if (samples == 3 && clip.planeFirst == 0 && clip.planeLast == 2) {
-            for (int64_t col = 0; col < count; ++col) {
-                const int64_t pixel = stripeRow + col * layout.pixelStep;
-                const size_t at = imageRow + static_cast<size_t>(col * 3);
-                move(pixel + planeOffset[0], at, size_t(1));
-                move(pixel + planeOffset[1], at + 1, size_t(1));
-                move(pixel + planeOffset[2], at + 2, size_t(1));
+            moveBytes(stripe + (stripeRow + planeOffset[0]), imageRow, static_cast<size_t>(count));
+        } else if (allPlanes) {
+            StripeByte* const red = stripe + (stripeRow + planeOffset[0]);
+            StripeByte* const green = stripe + (stripeRow + planeOffset[1]);
+            StripeByte* const blue = stripe + (stripeRow + planeOffset[2]);
+            if (layout.pixelStep == 3) {
+                moveRgbRow(red, green, blue, imageRow, count, 3);  // the usual step, fixed for the compiler
+            } else {
+                moveRgbRow(red, green, blue, imageRow, count, layout.pixelStep);
             }
-            continue;
-        }
-        for (int64_t col = 0; col < count; ++col) {
-            for (int plane = clip.planeFirst; plane <= clip.planeLast; ++plane) {
-                move(stripeRow + planeOffset[plane] + col * layout.pixelStep,
-                     imageRow + static_cast<size_t>(col * samples + plane), size_t(1));
+        } else {
+            for (int64_t col = 0; col < count; ++col) {
+                for (int plane = clip.planeFirst; plane <= clip.planeLast; ++plane) {
+                    moveByte(stripe + (stripeRow + planeOffset[plane] + col * layout.pixelStep),
+                             imageRow + (col * samples + plane));
+                }
             }
         }
     }
@@ -149,10 +181,7 @@ void copyStripeToImage(const StripeLayout& layout, const uint8_t* pixels, HostIm
         return;
     }
     if (image->mode != modeBitmap) {
-        uint8_t* const target = image->pixels.data();  // held apart: the bytes stored cannot move it
-        forEachSample(layout, *image, clip, [target, pixels](int64_t offset, size_t index, size_t count) {
-            std::memcpy(target + index, pixels + offset, count);
-        });
+        moveSamples(layout, *image, clip, pixels, image->pixels.data());
         return;
     }
     for (int row = clip.rowFirst; row < clip.rowEnd; ++row) {
@@ -181,10 +210,7 @@ void fillStripeFromImage(const StripeLayout& layout, const HostImage& image, uin
         return;
     }
     if (image.mode != modeBitmap) {
-        const uint8_t* const source = image.pixels.data();
-        forEachSample(layout, image, clip, [source, pixels](int64_t offset, size_t index, size_t count) {
-            std::memcpy(pixels + offset, source + index, count);
-        });
+        moveSamples(layout, image, clip, pixels, image.pixels.data());
         return;
     }
     const int firstByte = (clip.colFirst - layout.area.left) / 8;

@@ -1,12 +1,14 @@
 // The test host's family drivers against a module written here: the order of the calls, the
 // finish after a failed continue, the rows moved between the stripe buffer and the host's image
-// in both directions for every mode, and the file faults the module's reads and writes meet.
+// in both directions for every mode and for RGB layouts of other shapes, and the file faults the
+// module's reads and writes meet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
+#include "StripeCopy.h"
 #include "TempFile.h"
 #include "TestHost.h"
 
@@ -345,6 +347,44 @@ TEST_F(FamiliesTest, AnAreaBeyondTheStripeBufferIsNotTouched) {
     EXPECT_EQ(host.report().areasOutsideBuffer, 1);  // the one-row band fits
     const Bytes expected = {10, 20, 30, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(outcome.image.pixels, expected);
+}
+
+// RGB layouts the module itself never asks for, moved straight through the copy routines. The
+// stripe's 0x77 bytes are not the image's: opening leaves them out of the image, saving into a
+// stripe of 0x77 leaves them as they are. Image samples no stripe byte holds stay 0.
+struct RgbLayoutCase {
+    const char* name;
+    StripeLayout layout;
+    Bytes stripe;
+    Bytes image;  // two columns, two rows
+};
+
+const RgbLayoutCase rgbLayoutCases[] = {
+    {"four bytes a pixel, blue green red and a pad", {{0, 0, 2, 2}, 0, 2, 4, 8, 1, {2, 1, 0}},
+     {0x13, 0x12, 0x11, 0x77, 0x23, 0x22, 0x21, 0x77, 0x33, 0x32, 0x31, 0x77, 0x43, 0x42, 0x41, 0x77},
+     {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33, 0x41, 0x42, 0x43}},
+    {"red green blue, area past every edge", {{1, -1, 3, 3}, 0, 2, 3, 12, 1, {0, 1, 2}},
+     {0x77, 0x77, 0x77, 0x31, 0x32, 0x33, 0x41, 0x42, 0x43, 0x77, 0x77, 0x77,
+      0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77},
+     {0, 0, 0, 0, 0, 0, 0x31, 0x32, 0x33, 0x41, 0x42, 0x43}},
+    {"red and green two bytes apart", {{0, 0, 2, 2}, 0, 1, 5, 10, 2, {1, 0, 2}},
+     {0x12, 0x77, 0x11, 0x77, 0x77, 0x22, 0x77, 0x21, 0x77, 0x77,
+      0x32, 0x77, 0x31, 0x77, 0x77, 0x42, 0x77, 0x41, 0x77, 0x77},
+     {0x11, 0x12, 0, 0x21, 0x22, 0, 0x31, 0x32, 0, 0x41, 0x42, 0}},
+};
+
+TEST(StripeCopyTest, RgbLayoutsMoveEverySampleOfTheClippedAreaBothWays) {
+    for (const RgbLayoutCase& test : rgbLayoutCases) {
+        SCOPED_TRACE(test.name);
+        HostImage opened = HostImage::make(3, 2, 2);
+        copyStripeToImage(test.layout, test.stripe.data(), &opened);
+        EXPECT_EQ(opened.pixels, test.image);
+        HostImage saved = HostImage::make(3, 2, 2);
+        saved.pixels = test.image;
+        Bytes filled(test.stripe.size(), 0x77);
+        fillStripeFromImage(test.layout, saved, filled.data());
+        EXPECT_EQ(filled, test.stripe);
+    }
 }
 
 TEST_F(FamiliesTest, FileLimitsCutTheModulesOwnReadsAndWrites) {
