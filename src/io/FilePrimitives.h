@@ -21,6 +21,7 @@ int32_t tellFile(int32_t file);
 uint8_t readByte(ModuleGlobals* globals);
 uint16_t readWord(ModuleGlobals* globals);
 uint32_t readDword(ModuleGlobals* globals);
+// A short read fills the buffer with the bytes that did arrive and leaves the rest as it was.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count);
 
 // The low 1, 2 or 4 bytes of the value.

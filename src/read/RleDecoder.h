@@ -1,6 +1,7 @@
-// The RLE8 and RLE4 decoders, one file row per call. The stream is read strictly in order, one
-// byte at a time with no look-ahead and no seek: the file position carries it from row to row
-// and from call to call, and `rleLine`, `rleCarryX` and the cursor `rleX` are its only memory.
+// The RLE8 and RLE4 decoders, one file row per call. The stream is read strictly in order with
+// no look-ahead and no seek, each read taking only bytes of the code in hand: the file position
+// carries it from row to row and from call to call, and `rleLine`, `rleCarryX` and the cursor
+// `rleX` are its only memory.
 #pragma once
 
 #include "entry/ModuleGlobals.h"

@@ -184,4 +184,48 @@ TEST(RleStreamTest, AStreamThatEndsEarlyStopsWithReadError) {
     }
 }
 
+// A stream cut inside an absolute run or before its pad: the band that meets the end holds
+// the pixels whose bytes arrived, 0 for the rest, and only those that fit the row. The host
+// copies no band out of a call that fails, so the family is driven by hand and the stripe is
+// read after the failing call. Width 8, two rows: one band.
+TEST(RleStreamTest, AnAbsoluteRunCutShortKeepsThePixelsThatArrived) {
+    const EntryPointProc entry = loadedEntryPoint();
+    ASSERT_NE(entry, nullptr);
+    struct Case {
+        const char* name;
+        int depth;
+        Bytes stream;
+        Row fileRow0;  // file row 1 stays 0
+    };
+    const Case cases[] = {
+        {"RLE8 inside the data", 8, hex("02 09 00 06 01 02 03"), {9, 9, 1, 2, 3, 0, 0, 0}},
+        {"RLE8 before the pad", 8, hex("02 09 00 05 01 02 03 04 05"), {9, 9, 1, 2, 3, 4, 5, 0}},
+        {"RLE8 inside data that reaches past the row", 8, hex("02 09 00 0A 01 02 03 04 05 06 07"),
+         {9, 9, 1, 2, 3, 4, 5, 6}},
+        {"RLE4 inside the data", 4, hex("02 99 00 07 12 34"), {9, 9, 1, 2, 3, 4, 0, 0}},
+        {"RLE4 before the pad", 4, hex("02 99 00 05 12 34 50"), {9, 9, 1, 2, 3, 4, 5, 0}},
+        {"RLE4 inside data that reaches past the row", 4, hex("02 99 00 0B 12 34 56 78"), {9, 9, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host(entry);
+        TempFile temp(".bmp");
+        temp.write(streamFile(c.depth, 8, 2, c.stream));
+        host.newDocument();
+        ASSERT_TRUE(host.openForReading(temp.path()));
+        FormatParamBlock& block = host.block();
+        ASSERT_EQ(host.call(selectorReadPrepare), errNone);
+        block.pixels = nullptr;
+        ASSERT_EQ(host.call(selectorReadStart), errNone);
+        EXPECT_EQ(host.call(selectorReadContinue), errRead);
+        ASSERT_NE(block.pixels, nullptr);
+        HostImage image = HostImage::make(block.mode, block.cols, block.rows);
+        copyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
+        EXPECT_EQ(hostIndices(image), topFirst({c.fileRow0, Row(8, 0)}));
+        EXPECT_EQ(host.call(selectorReadFinish), errNone);
+        host.closeFile();
+        expectReadLeftClean(host, 2, 2);
+    }
+}
+
 }  // namespace
