@@ -14,7 +14,7 @@
 #include <random>
 
 #include "BmpFileCheck.h"
-#include "PeerDecoders.h"
+#include "PeerJudgement.h"
 #include "SaveFixtures.h"
 #include "entry/ResultCodes.h"
 
@@ -71,18 +71,11 @@ std::vector<OptionsChoice> everyOptionsChoice() {
     return choices;
 }
 
-struct SavedImage {
-    std::string label;
-    std::unique_ptr<TempFile> file;
-    std::vector<uint8_t> expected;  // the host's pixels as RGB
-    DecodedBmp decoded;
-};
-
 // Saves the image as the choice asks; the file on its own must be well formed, predicted by
 // the estimate, and hold the image's pixels.
-SavedImage save(const std::string& label, const HostImage& image, const OptionsChoice& choice) {
+SavedBmp save(const std::string& label, const HostImage& image, const OptionsChoice& choice) {
     SCOPED_TRACE(label);
-    SavedImage saved;
+    SavedBmp saved;
     saved.label = label;
     saved.file.reset(new TempFile(".bmp"));
     TestHost host(loadedEntryPoint());
@@ -101,28 +94,13 @@ SavedImage save(const std::string& label, const HostImage& image, const OptionsC
     return saved;
 }
 
-// ImageMagick reports an unexpected end of file for some code streams that end the file with
-// no fill after them; the same stream with four more zero bytes of fill (and bfSize to match)
-// is what it is then judged on.
-PeerPixels magickWithLongerFill(const SavedImage& saved) {
-    Bytes bytes = saved.file->read();
-    bytes.insert(bytes.end(), 4, 0);
-    const uint32_t length = static_cast<uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) {
-        bytes[2 + i] = static_cast<uint8_t>(length >> (8 * i));
-    }
-    TempFile longer(".bmp");
-    longer.write(bytes);
-    return decodeWithImageMagick({longer.path()})[0];
-}
-
 TEST(CrossCheckTest, RandomImagesThroughEveryOptionCombinationDecodeAlikeInThePeers) {
     const uint32_t seed = runSeed();
     std::cout << "cross-check seed " << seed << " (VORI7_CROSS_SEED=" << seed << " replays it)" << std::endl;
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const std::vector<OptionsChoice> choices = everyOptionsChoice();
-    std::vector<SavedImage> saved;
+    std::vector<SavedBmp> saved;
     for (const ImageKind& kind : imageKinds) {
         for (const OptionsChoice& choice : choices) {
             const int16_t cols = static_cast<int16_t>(1 + random() % 300);
@@ -139,37 +117,11 @@ TEST(CrossCheckTest, RandomImagesThroughEveryOptionCombinationDecodeAlikeInThePe
         }
     }
 
-    std::vector<std::string> paths;
-    for (const SavedImage& file : saved) {
-        paths.push_back(file.file->path());
-    }
-    const std::vector<PeerPixels> pillow = decodeWithPillow(paths);
-    const std::vector<PeerPixels> magick = decodeWithImageMagick(paths);
-    int pillowJudged = 0;
-    int magickJudged = 0;
-    for (size_t i = 0; i < saved.size(); ++i) {
-        const SavedImage& file = saved[i];
-        SCOPED_TRACE(file.label);
-        const bool codeStream = file.decoded.compression != 0;
-        if (!file.decoded.pillowMisreads) {
-            ++pillowJudged;
-            EXPECT_TRUE(pillow[i].decoded) << pillow[i].error;
-            EXPECT_TRUE(pillow[i].rgb == file.expected) << "Pillow reads other pixels";
-        }
-        if (!file.decoded.magickMisreads) {
-            ++magickJudged;
-            PeerPixels fromMagick = magick[i];
-            if (!fromMagick.decoded && codeStream && file.decoded.endFill == 0) {
-                fromMagick = magickWithLongerFill(file);
-            }
-            EXPECT_TRUE(fromMagick.decoded) << fromMagick.error;
-            EXPECT_TRUE(fromMagick.rgb == file.expected) << "ImageMagick reads other pixels";
-        }
-    }
-    std::cout << "cross-check: " << saved.size() << " files, " << pillowJudged << " judged by Pillow, " << magickJudged
-              << " by ImageMagick" << std::endl;
-    EXPECT_GT(pillowJudged, 0);
-    EXPECT_GT(magickJudged, 0);
+    const PeerVerdicts verdicts = expectPeersDecodeAlike(saved);
+    std::cout << "cross-check: " << saved.size() << " files, " << verdicts.pillowJudged << " judged by Pillow, "
+              << verdicts.magickJudged << " by ImageMagick" << std::endl;
+    EXPECT_GT(verdicts.pillowJudged, 0);
+    EXPECT_GT(verdicts.magickJudged, 0);
 }
 
 }  // namespace

@@ -8,24 +8,14 @@
 #include <random>
 
 #include "BmpFileCheck.h"
-#include "PeerDecoders.h"
+#include "PeerJudgement.h"
 #include "SaveFixtures.h"
 
 namespace {
 
-struct SavedFile {
-    std::unique_ptr<TempFile> file;
-    std::string label;
-    std::vector<uint8_t> expected;  // the host's pixels as RGB
-    bool compressed = false;
-    bool pillowMisreads = false;    // codes that Pillow 9.4 reads wrongly
-    bool magickMisreads = false;    // codes that ImageMagick 6.9 reads wrongly
-    size_t endFill = 0;
-};
-
 // Saves the image as the kind asks and checks the file on its own; returns it for the peers.
-SavedFile saveAndCheck(const SaveKind& kind, const HostImage& image) {
-    SavedFile saved;
+SavedBmp saveAndCheck(const SaveKind& kind, const HostImage& image) {
+    SavedBmp saved;
     saved.file.reset(new TempFile(".bmp"));
     saved.label = std::string(kind.name) + ", " + std::to_string(image.cols) + " x " + std::to_string(image.rows);
     SCOPED_TRACE(saved.label);
@@ -41,7 +31,8 @@ SavedFile saveAndCheck(const SaveKind& kind, const HostImage& image) {
     const Bytes bytes = saved.file->read();
     EXPECT_EQ(outcome.estimate.minFileBytes, outcome.estimate.maxFileBytes);
     EXPECT_EQ(roundUpTo4(outcome.estimate.minFileBytes), static_cast<int32_t>(bytes.size()));
-    const DecodedBmp decoded = decodeWrittenBmp(bytes);
+    saved.decoded = decodeWrittenBmp(bytes);
+    const DecodedBmp& decoded = saved.decoded;
     EXPECT_TRUE(decoded.problems.empty()) << problemText(decoded);
     EXPECT_EQ(decoded.depth, kind.depth);
     EXPECT_EQ(decoded.compression, kind.compression);
@@ -57,75 +48,8 @@ SavedFile saveAndCheck(const SaveKind& kind, const HostImage& image) {
     EXPECT_EQ(read.image.cols, image.cols);
     EXPECT_EQ(read.image.rows, image.rows);
     EXPECT_TRUE(hostImageRgb(read.image) == saved.expected) << "the module reads other pixels";
-    saved.compressed = kind.compression != 0;
-    saved.pillowMisreads = decoded.pillowMisreads;
-    saved.magickMisreads = decoded.magickMisreads;
-    saved.endFill = decoded.endFill;
     return saved;
 }
-
-#if !defined(_WIN32)
-// The same file with four more zero bytes of end fill (and bfSize to match): readers ignore
-// what follows the code stream.
-std::string withLongerFill(const SavedFile& saved, TempFile* copy) {
-    Bytes bytes = saved.file->read();
-    bytes.insert(bytes.end(), 4, 0);
-    const uint32_t length = static_cast<uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) {
-        bytes[2 + i] = static_cast<uint8_t>(length >> (8 * i));
-    }
-    copy->write(bytes);
-    return copy->path();
-}
-
-// Compares each file with both peers, within what each reads right; returns how many files
-// Pillow was compared on.
-int compareWithPeers(const std::vector<SavedFile>& files) {
-    std::vector<std::string> paths;
-    for (const SavedFile& saved : files) {
-        paths.push_back(saved.file->path());
-    }
-    const std::vector<PeerPixels> pillow = decodeWithPillow(paths);
-    // Streams that end the file are run one by one (see below); the rest in one batch.
-    std::vector<PeerPixels> magick(files.size());
-    std::vector<std::string> batch;
-    std::vector<size_t> batchIndex;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].compressed && files[i].endFill == 0) {
-            magick[i] = decodeWithImageMagick({paths[i]})[0];
-        } else {
-            batch.push_back(paths[i]);
-            batchIndex.push_back(i);
-        }
-    }
-    const std::vector<PeerPixels> batched = decodeWithImageMagick(batch);
-    for (size_t k = 0; k < batch.size(); ++k) {
-        magick[batchIndex[k]] = batched[k];
-    }
-    int pillowCompared = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i].label);
-        PeerPixels fromMagick = magick[i];
-        // ImageMagick 6.9 reports an unexpected end of file for some code streams that end the
-        // file, with no end fill; it is given the same stream with a longer fill.
-        if (!fromMagick.decoded && files[i].compressed) {
-            EXPECT_EQ(files[i].endFill, 0u) << fromMagick.error;
-            TempFile copy(".bmp");
-            fromMagick = decodeWithImageMagick({withLongerFill(files[i], &copy)})[0];
-        }
-        if (!files[i].magickMisreads) {
-            EXPECT_TRUE(fromMagick.decoded) << fromMagick.error;
-            EXPECT_TRUE(fromMagick.rgb == files[i].expected) << "ImageMagick reads other pixels";
-        }
-        if (!files[i].pillowMisreads) {
-            ++pillowCompared;
-            EXPECT_TRUE(pillow[i].decoded) << pillow[i].error;
-            EXPECT_TRUE(pillow[i].rgb == files[i].expected) << "Pillow reads other pixels";
-        }
-    }
-    return pillowCompared;
-}
-#endif
 
 class SaveMatrixTest : public ::testing::TestWithParam<SaveKind> {};
 
@@ -133,11 +57,11 @@ TEST_P(SaveMatrixTest, WidthsAroundThePaddingAndSmallHeights) {
     const SaveKind& kind = GetParam();
     const int16_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 255, 256, 257};
     const int16_t heights[] = {0, 1, 2, 5};
-    std::vector<SavedFile> files;
+    std::vector<SavedBmp> files;
     uint32_t seed = 1;
     for (int16_t height : heights) {
         for (int16_t width : widths) {
-            SavedFile saved = saveAndCheck(kind, makeImage(kind, width, height, seed++));
+            SavedBmp saved = saveAndCheck(kind, makeImage(kind, width, height, seed++));
             // The peers do not take images without rows.
             if (height > 0) {
                 files.push_back(std::move(saved));
@@ -145,14 +69,14 @@ TEST_P(SaveMatrixTest, WidthsAroundThePaddingAndSmallHeights) {
         }
     }
 #if !defined(_WIN32)
-    compareWithPeers(files);
+    expectPeersDecodeAlike(files);
 #endif
 }
 
 TEST_P(SaveMatrixTest, RandomImages) {
     const SaveKind& kind = GetParam();
     std::mt19937 random(0x5EED + static_cast<uint32_t>(kind.depth * 3 + kind.compression));
-    std::vector<SavedFile> files;
+    std::vector<SavedBmp> files;
     for (int i = 0; i < 8; ++i) {
         const int16_t width = static_cast<int16_t>(1 + random() % 700);
         const int16_t height = static_cast<int16_t>(1 + random() % 40);
@@ -161,7 +85,7 @@ TEST_P(SaveMatrixTest, RandomImages) {
         files.push_back(saveAndCheck(kind, makeImage(kind, width, height, static_cast<uint32_t>(random()), solidEdges)));
     }
 #if !defined(_WIN32)
-    EXPECT_GT(compareWithPeers(files), 0);
+    EXPECT_GT(expectPeersDecodeAlike(files).pillowJudged, 0);
 #endif
 }
 
