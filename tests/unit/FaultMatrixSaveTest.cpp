@@ -165,6 +165,17 @@ protected:
             cleanBanded_.push_back(saveClean(fixture, banded_.back()));
         }
     }
+    // Calls visit(fixture, image, its clean save, a label) for every fixture's small image and
+    // for its image saved in bands.
+    template <typename Visit>
+    void forEachShape(Visit visit) const {
+        for (size_t f = 0; f < std::size(saveFixtures); ++f) {
+            for (const bool banded : {false, true}) {
+                visit(saveFixtures[f], banded ? banded_[f] : small_[f], banded ? cleanBanded_[f] : cleanSmall_[f],
+                      std::string(saveFixtures[f].name) + (banded ? " in bands" : ""));
+            }
+        }
+    }
     std::vector<HostImage> small_;
     std::vector<HostImage> banded_;
     std::vector<CleanSave> cleanSmall_;
@@ -195,31 +206,26 @@ TEST_F(FaultMatrixSaveTest, EveryNewHandleCallFailingInTurn) {
 
 TEST_F(FaultMatrixSaveTest, EveryAllocateCallFailingInTurn) {
     int cases = 0;
-    for (size_t f = 0; f < std::size(saveFixtures); ++f) {
-        const SaveFixture& fixture = saveFixtures[f];
-        for (const bool banded : {false, true}) {
-            const CleanSave& clean = banded ? cleanBanded_[f] : cleanSmall_[f];
-            const HostImage& image = banded ? banded_[f] : small_[f];
-            for (int failAt = 1; failAt <= clean.allocateCalls; ++failAt, ++cases) {
-                SCOPED_TRACE(std::string(fixture.name) + (banded ? " in bands" : "") + ", allocate call " +
-                             std::to_string(failAt));
-                const FaultySave save = saveWith(fixture, image, [&](TestHost& host) {
-                    host.faults.allocateFailAt = failAt;
-                    host.faults.allocateCode = hostFaultCode;
-                });
-                EXPECT_EQ(save.outcome.result, hostFaultCode);
-                EXPECT_EQ(save.report.allocateCalls, failAt);
-                EXPECT_EQ(save.report.descriptorOpenWrites, 0) << "no finish phase follows a failed start";
-                if (failAt <= clean.estimateAllocateCalls) {
-                    EXPECT_TRUE(save.file.empty());
-                } else {
-                    // WriteStart had written the headers and the palette.
-                    EXPECT_EQ(save.file.size(), clean.bitsOffset);
-                    EXPECT_TRUE(samePrefix(save.file, clean.file, clean.bitsOffset));
-                }
+    forEachShape([&](const SaveFixture& fixture, const HostImage& image, const CleanSave& clean,
+                     const std::string& shape) {
+        for (int failAt = 1; failAt <= clean.allocateCalls; ++failAt, ++cases) {
+            SCOPED_TRACE(shape + ", allocate call " + std::to_string(failAt));
+            const FaultySave save = saveWith(fixture, image, [&](TestHost& host) {
+                host.faults.allocateFailAt = failAt;
+                host.faults.allocateCode = hostFaultCode;
+            });
+            EXPECT_EQ(save.outcome.result, hostFaultCode);
+            EXPECT_EQ(save.report.allocateCalls, failAt);
+            EXPECT_EQ(save.report.descriptorOpenWrites, 0) << "no finish phase follows a failed start";
+            if (failAt <= clean.estimateAllocateCalls) {
+                EXPECT_TRUE(save.file.empty());
+            } else {
+                // WriteStart had written the headers and the palette.
+                EXPECT_EQ(save.file.size(), clean.bitsOffset);
+                EXPECT_TRUE(samePrefix(save.file, clean.file, clean.bitsOffset));
             }
         }
-    }
+    });
     reportCases("save, allocate", cases);
 }
 
@@ -260,42 +266,37 @@ TEST_F(FaultMatrixSaveTest, TheDiskFillingAtEveryByte) {
 
 TEST_F(FaultMatrixSaveTest, TheUserCancellingAtEveryRow) {
     int cases = 0;
-    for (size_t f = 0; f < std::size(saveFixtures); ++f) {
-        const SaveFixture& fixture = saveFixtures[f];
-        for (const bool banded : {false, true}) {
-            const CleanSave& clean = banded ? cleanBanded_[f] : cleanSmall_[f];
-            const HostImage& image = banded ? banded_[f] : small_[f];
-            for (int cancelAt = 1; cancelAt <= image.rows; ++cancelAt, ++cases) {
-                SCOPED_TRACE(std::string(fixture.name) + (banded ? " in bands" : "") + ", cancelled at row " +
-                             std::to_string(cancelAt));
-                const FaultySave save =
-                    saveWith(fixture, image, [&](TestHost& host) { host.faults.abortAtCall = cancelAt; });
-                EXPECT_EQ(save.outcome.result, errCancelled);
-                EXPECT_EQ(save.report.testAbortCalls, cancelAt);
-                EXPECT_EQ(save.report.progress.size(), static_cast<size_t>(cancelAt - 1) + (fixture.compressed ? image.rows : 0))
-                    << "the estimate's rows, then the rows written";
-                // The rows before the cancelled one, the end code of a code stream, the fill and
-                // the length; and the choices recorded.
-                const Bytes& bytes = save.file;
-                ASSERT_GE(bytes.size(), clean.bitsOffset);
-                EXPECT_EQ(bytes.size() % 4, 0u);
-                EXPECT_EQ(littleEndian32(bytes, 2), bytes.size());
-                EXPECT_EQ(save.items, clean.recorded);
-                if (fixture.compressed) {
-                    EXPECT_TRUE(samePrefix(bytes, clean.file, clean.bitsOffset));
-                    size_t end = bytes.size();
-                    while (end > clean.bitsOffset + 2 && bytes[end - 1] == 0 && bytes.size() - end < 3) {
-                        --end;
-                    }
-                    EXPECT_TRUE(bytes[end - 2] == 0 && bytes[end - 1] == 1) << "no end of bitmap";
-                } else {
-                    const size_t rowsEnd = clean.bitsOffset + static_cast<size_t>(cancelAt - 1) * diskRowBytesOf(clean.file);
-                    EXPECT_EQ(bytes.size(), roundUpTo4(static_cast<uint32_t>(rowsEnd)));
-                    EXPECT_TRUE(samePrefix(bytes, clean.file, rowsEnd));
+    forEachShape([&](const SaveFixture& fixture, const HostImage& image, const CleanSave& clean,
+                     const std::string& shape) {
+        for (int cancelAt = 1; cancelAt <= image.rows; ++cancelAt, ++cases) {
+            SCOPED_TRACE(shape + ", cancelled at row " + std::to_string(cancelAt));
+            const FaultySave save =
+                saveWith(fixture, image, [&](TestHost& host) { host.faults.abortAtCall = cancelAt; });
+            EXPECT_EQ(save.outcome.result, errCancelled);
+            EXPECT_EQ(save.report.testAbortCalls, cancelAt);
+            EXPECT_EQ(save.report.progress.size(), static_cast<size_t>(cancelAt - 1) + (fixture.compressed ? image.rows : 0))
+                << "the estimate's rows, then the rows written";
+            // The rows before the cancelled one, the end code of a code stream, the fill and
+            // the length; and the choices recorded.
+            const Bytes& bytes = save.file;
+            ASSERT_GE(bytes.size(), clean.bitsOffset);
+            EXPECT_EQ(bytes.size() % 4, 0u);
+            EXPECT_EQ(littleEndian32(bytes, 2), bytes.size());
+            EXPECT_EQ(save.items, clean.recorded);
+            if (fixture.compressed) {
+                EXPECT_TRUE(samePrefix(bytes, clean.file, clean.bitsOffset));
+                size_t end = bytes.size();
+                while (end > clean.bitsOffset + 2 && bytes[end - 1] == 0 && bytes.size() - end < 3) {
+                    --end;
                 }
+                EXPECT_TRUE(bytes[end - 2] == 0 && bytes[end - 1] == 1) << "no end of bitmap";
+            } else {
+                const size_t rowsEnd = clean.bitsOffset + static_cast<size_t>(cancelAt - 1) * diskRowBytesOf(clean.file);
+                EXPECT_EQ(bytes.size(), roundUpTo4(static_cast<uint32_t>(rowsEnd)));
+                EXPECT_TRUE(samePrefix(bytes, clean.file, rowsEnd));
             }
         }
-    }
+    });
     reportCases("save, cancel", cases);
 }
 
