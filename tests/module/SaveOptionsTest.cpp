@@ -228,6 +228,20 @@ TEST(SaveOptionsTest, RecordingFailures) {
     }
 }
 
+// Saves the image with the host's descriptor, then again on a new host whose descriptor is
+// the record the first save left: the two files must be the same byte for byte.
+void expectReplayWritesTheSameFile(TestHost& host, const HostImage& image) {
+    TempFile first(".bmp");
+    ASSERT_EQ(host.saveFile(first.path(), image).result, 0);
+    DescriptorItems recorded;
+    ASSERT_TRUE(host.currentDescriptor(&recorded));
+    TestHost replay(loadedEntryPoint());
+    replay.setScripting(0, recorded);
+    TempFile second(".bmp");
+    ASSERT_EQ(replay.saveFile(second.path(), image).result, 0);
+    EXPECT_EQ(first.read(), second.read());
+}
+
 TEST(SaveOptionsTest, ReplayingTheRecordWritesTheSameFile) {
     for (size_t k = 0; k < saveKinds.size(); ++k) {
         const SaveKind& kind = saveKinds[k];
@@ -235,16 +249,7 @@ TEST(SaveOptionsTest, ReplayingTheRecordWritesTheSameFile) {
         const HostImage image = makeImage(kind, 37, 6, static_cast<uint32_t>(k));
         TestHost host(loadedEntryPoint());
         host.setScripting(0, itemsFor(kind));
-        TempFile first(".bmp");
-        ASSERT_EQ(host.saveFile(first.path(), image).result, 0);
-        DescriptorItems recorded;
-        ASSERT_TRUE(host.currentDescriptor(&recorded));
-
-        TestHost replay(loadedEntryPoint());
-        replay.setScripting(0, recorded);
-        TempFile second(".bmp");
-        ASSERT_EQ(replay.saveFile(second.path(), image).result, 0);
-        EXPECT_EQ(first.read(), second.read());
+        expectReplayWritesTheSameFile(host, image);
     }
 }
 
@@ -254,15 +259,7 @@ TEST(SaveOptionsTest, ReplayingADialogSaveWritesTheSameFile) {
         const HostImage image = makeImage(kind, 20, 4, 11);
         TestHost host(loadedEntryPoint());
         host.setScriptingWithoutDescriptor(1);
-        TempFile first(".bmp");
-        ASSERT_EQ(host.saveFile(first.path(), image).result, 0);
-        DescriptorItems recorded;
-        ASSERT_TRUE(host.currentDescriptor(&recorded));
-        TestHost replay(loadedEntryPoint());
-        replay.setScripting(0, recorded);
-        TempFile second(".bmp");
-        ASSERT_EQ(replay.saveFile(second.path(), image).result, 0);
-        EXPECT_EQ(first.read(), second.read());
+        expectReplayWritesTheSameFile(host, image);
     }
 }
 
