@@ -139,6 +139,19 @@ inline FileImage randomImage(int depth, int width, int height, uint32_t seed, bo
     return image;
 }
 
+// randomImage with 8-bit images held to six palette entries, so that runs of one index come
+// often and RLE8 streams mix encoded and absolute runs.
+inline FileImage fewColours(int depth, int width, int height, uint32_t seed, bool zeroRuns = false) {
+    FileImage image = randomImage(depth, width, height, seed, zeroRuns);
+    if (depth == 8) {
+        image.palette.resize(6);
+        for (uint32_t& pixel : image.pixels) {
+            pixel %= 6;
+        }
+    }
+    return image;
+}
+
 // Uncompressed rows in file order, each padded to a multiple of 4 bytes.
 inline Bytes packRows(const FileImage& image, bool topDown = false) {
     const size_t rowBytes = ((static_cast<size_t>(image.depth) * image.width + 31) / 32) * 4;

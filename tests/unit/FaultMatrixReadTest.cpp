@@ -22,17 +22,6 @@ struct ReadFixture {
     bool everyByte;  // small enough to fail at every byte
 };
 
-FileImage fewColours(int depth, int width, int height, uint32_t seed, bool zeroRuns = false) {
-    FileImage image = randomImage(depth, width, height, seed, zeroRuns);
-    if (depth == 8) {
-        image.palette.resize(6);
-        for (uint32_t& pixel : image.pixels) {
-            pixel %= 6;
-        }
-    }
-    return image;
-}
-
 // Every depth and compression, both headers, both row orders; and files of several bands.
 std::vector<ReadFixture> readFixtures() {
     std::vector<ReadFixture> fixtures = {

@@ -227,29 +227,18 @@ struct ReadCase {
     int faultPoints;  // bytes at which reads fail, spread over the file
 };
 
-FileImage fewColours(int depth, int width, int height, uint32_t seed) {
-    FileImage image = randomImage(depth, width, height, seed, true);
-    if (depth == 8) {
-        image.palette.resize(6);
-        for (uint32_t& pixel : image.pixels) {
-            pixel %= 6;
-        }
-    }
-    return image;
-}
-
 // Every depth and compression, both headers and both row orders, in one band and in several.
 std::vector<ReadCase> readCases() {
     return {
-        {"1-bit", fewColours(1, 11, 3, 1), 40, false, 0, 40},
-        {"4-bit OS/2", fewColours(4, 7, 3, 2), 12, false, 0, 40},
-        {"RLE4", fewColours(4, 23, 6, 3), 40, false, 2, 40},
-        {"8-bit top-down", fewColours(8, 5, 4, 4), 40, true, 0, 40},
-        {"RLE8", fewColours(8, 29, 7, 5), 40, false, 1, 40},
-        {"24-bit", fewColours(24, 3, 3, 6), 40, false, 0, 40},
-        {"RLE8 in bands", fewColours(8, 14000, 5, 7), 40, false, 1, 6},
-        {"RLE4 in bands", fewColours(4, 30001, 5, 8), 40, false, 2, 6},
-        {"24-bit top-down in bands", fewColours(24, 7300, 5, 9), 40, true, 0, 6},
+        {"1-bit", fewColours(1, 11, 3, 1, true), 40, false, 0, 40},
+        {"4-bit OS/2", fewColours(4, 7, 3, 2, true), 12, false, 0, 40},
+        {"RLE4", fewColours(4, 23, 6, 3, true), 40, false, 2, 40},
+        {"8-bit top-down", fewColours(8, 5, 4, 4, true), 40, true, 0, 40},
+        {"RLE8", fewColours(8, 29, 7, 5, true), 40, false, 1, 40},
+        {"24-bit", fewColours(24, 3, 3, 6, true), 40, false, 0, 40},
+        {"RLE8 in bands", fewColours(8, 14000, 5, 7, true), 40, false, 1, 6},
+        {"RLE4 in bands", fewColours(4, 30001, 5, 8, true), 40, false, 2, 6},
+        {"24-bit top-down in bands", fewColours(24, 7300, 5, 9, true), 40, true, 0, 6},
     };
 }
 
