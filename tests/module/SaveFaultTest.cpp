@@ -92,11 +92,8 @@ TEST(SaveFaultTest, TheDiskFillingAtEveryByte) {
     for (const char* name : faultKinds) {
         const SaveKind& kind = kindNamed(name);
         const HostImage image = makeImage(kind, 7, 3, 8);
-        TestHost reference(loadedEntryPoint());
-        reference.setScripting(0, itemsFor(kind));
-        TempFile whole(".bmp");
-        ASSERT_EQ(reference.saveFile(whole.path(), image).result, 0);
-        const Bytes complete = whole.read();
+        const Bytes complete = savedBytes(kind, image);
+        ASSERT_GE(complete.size(), 14u) << "no file header";
         const uint32_t bitsOffset = littleEndian32(complete, 10);
         for (size_t failAt = 0; failAt <= complete.size(); ++failAt) {
             SCOPED_TRACE(std::string(name) + ", disk full at byte " + std::to_string(failAt));

@@ -89,6 +89,14 @@ HostImage makeImage(const SaveKind& kind, int16_t cols, int16_t rows, uint32_t s
     return image;
 }
 
+Bytes savedBytes(const SaveKind& kind, const HostImage& image) {
+    TestHost host(loadedEntryPoint());
+    host.setScripting(0, itemsFor(kind));
+    TempFile file(".bmp");
+    EXPECT_EQ(host.saveFile(file.path(), image).result, 0);
+    return file.read();
+}
+
 uint32_t littleEndian32(const Bytes& bytes, size_t at) {
     return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;

@@ -36,6 +36,10 @@ DescriptorItems itemsFor(const SaveKind& kind);
 // entries in use are neither black nor white otherwise.
 HostImage makeImage(const SaveKind& kind, int16_t cols, int16_t rows, uint32_t seed, bool solidEdges = false);
 
+// The file a new host's save of the image writes with the kind's descriptor; a failed save
+// is reported and gives what was written.
+Bytes savedBytes(const SaveKind& kind, const HostImage& image);
+
 uint32_t littleEndian32(const Bytes& bytes, size_t at);
 int32_t roundUpTo4(int32_t value);
 

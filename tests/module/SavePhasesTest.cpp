@@ -149,11 +149,8 @@ TEST(SavePhasesTest, FourBitValuesAboveFifteenBecomeTheFirstBlackEntry) {
     HostImage image = makeImage(kind, 5, 2, 4);
     image.palette[0][0] = 200;
     image.pixels = {1, 20, 3, 20, 20, 20, 2, 9, 0, 20};
-    TestHost host(loadedEntryPoint());
-    host.setScripting(0, itemsFor(kind));
-    TempFile file(".bmp");
-    ASSERT_EQ(host.saveFile(file.path(), image).result, 0);
-    const Bytes bytes = file.read();
+    const Bytes bytes = savedBytes(kind, image);
+    ASSERT_GE(bytes.size(), 14u) << "no file header";
     const uint32_t bitsOffset = littleEndian32(bytes, 10);
     ASSERT_EQ(bitsOffset, 54u + 4 * 11);
     EXPECT_EQ(Bytes(bytes.begin() + bitsOffset, bytes.end()),
