@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run bench: builds the native target in release, makes the benchmark files, and runs the
-# Google Benchmark cases, the side-by-side comparison and the count of file system calls.
+# Google Benchmark cases, the side-by-side comparison and the count of file system calls; then
+# times the 32-bit DLL under Wine.
 # VORI7_BENCH_BUILD names another build folder (default: the native-release preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,3 +19,7 @@ echo "Machine: $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
 VORI7_BENCH_FILES="$files" "$build/bin/module_bench" --benchmark_min_time=0.5 ${VORI7_BENCH_FILTER:+--benchmark_filter="$VORI7_BENCH_FILTER"}
 /usr/bin/python3 bench/peers.py "$build" "$files"
 /usr/bin/python3 bench/syscalls.py "$build" "$files"
+# The 32-bit DLL under Wine, as a host loads it (the win32 preset's release build).
+cmake --preset win32 >/dev/null
+cmake --build build/win32 -j "$(nproc)" --target VORI7 HOSTLIB bmpdriver
+bench/wine-times.sh build/win32/bin "$files"
