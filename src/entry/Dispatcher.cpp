@@ -20,7 +20,12 @@ static_assert(sizeof(phaseTable) / sizeof(phaseTable[0]) == selectorWriteFinish 
 void dispatchPhase(int16_t selector, FormatParamBlock* block, ModuleGlobals* globals, int16_t* hostResult) {
     globals->params = block;
     globals->result = errNone;
-    openFileBuffer(globals);
+    // About's block may end after its first field, so nothing else of it is read, the file
+    // handle included; the box touches no file.
+    const bool usesFile = selector != selectorAbout;
+    if (usesFile) {
+        openFileBuffer(globals);
+    }
     if (selector >= 0 && selector < phaseCount) {
         phaseTable[selector](globals);
     } else {
@@ -28,6 +33,8 @@ void dispatchPhase(int16_t selector, FormatParamBlock* block, ModuleGlobals* glo
     }
     // The host finds the file as one platform call per primitive leaves it, and any write
     // failure among the last gathered writes in the result.
-    closeFileBuffer(globals);
+    if (usesFile) {
+        closeFileBuffer(globals);
+    }
     *hostResult = globals->result;
 }

@@ -24,9 +24,11 @@ struct ModuleGlobals {
     int16_t fileRow;           // file rows processed, counted from the bottom of the image
     int16_t rleLine;           // decoder: file row at which the pending codes resume
     int16_t rleY;              // encoder: row that the code stream has reached
-    int16_t rleX;              // decoder and encoder: column cursor
+    // Columns of the encoders reach 32768, one past the widest row, when RLE4 evens a stretch
+    // that ends in the last column: held in 32 bits so that they cannot wrap.
+    int32_t rleX;              // decoder and encoder: column cursor
     int16_t rleCarryX;         // decoder: column carried into a later row by a delta
-    int16_t rleEndX;           // encoder: column at which the stream stands after the last row
+    int32_t rleEndX;           // encoder: column at which the stream stands after the last row
     uint8_t invertBits;        // 1-bit file whose two palette entries were swapped
     int16_t colorCount;        // palette entries in use in the image being written
     int16_t blackIndex;        // first pure black palette entry, else 0

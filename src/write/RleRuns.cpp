@@ -117,5 +117,5 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
         }
         x += taken;
     }
-    out->globals->rleX = static_cast<int16_t>(out->globals->rleX + units * pixelsPerUnit);
+    out->globals->rleX += units * pixelsPerUnit;
 }

@@ -32,7 +32,7 @@ bool findStretch(const uint8_t* row, int32_t width, RleStretch* stretch) {
 // anyway.
 void moveStreamToRow(RleOutput* out, int32_t first) {
     ModuleGlobals* globals = out->globals;
-    globals->rleX = static_cast<int16_t>(first);
+    globals->rleX = first;
     if (globals->rleEndX > first) {
         emitCode(out, rleEscape, rleEndOfLine);
         globals->rleY = static_cast<int16_t>(globals->rleY + 1);
@@ -44,7 +44,7 @@ void moveStreamToRow(RleOutput* out, int32_t first) {
         const int32_t dy = smaller(globals->fileRow - globals->rleY, rleLongestCount);
         emitDelta(out, static_cast<uint8_t>(dx), static_cast<uint8_t>(dy));
         globals->rleY = static_cast<int16_t>(globals->rleY + dy);
-        globals->rleEndX = static_cast<int16_t>(globals->rleEndX + dx);
+        globals->rleEndX += dx;
     }
     if (globals->rleY < globals->fileRow) {
         emitCode(out, rleEscape, rleEndOfLine);

@@ -52,6 +52,25 @@ TEST(AboutTest, WithoutGlobalsOnlyThePlatformFieldOfAShortBlockIsRead) {
     expectAboutBoxOpened();
 }
 
+// A host may pass the short block once globals exist too: the phase reads its first field and
+// nothing else, neither the file handle nor any other field a full block holds.
+TEST(AboutTest, WithGlobalsOnlyThePlatformFieldOfAShortBlockIsRead) {
+    TestHost host(ENTRYPOINT1);
+    ASSERT_EQ(host.call(1), errNone);
+    ASSERT_NE(host.globalsSlot(), nullptr);
+    nativeClearCalls();
+    HostPlatform platform = {ownerWindow};
+    AboutParamBlock* shortBlock = static_cast<AboutParamBlock*>(std::malloc(sizeof(AboutParamBlock)));
+    shortBlock->platform = &platform;
+    int16_t result = 0x5A5A;
+    ENTRYPOINT1(0, reinterpret_cast<FormatParamBlock*>(shortBlock), &host.globalsSlot(), &result);
+    std::free(shortBlock);
+    EXPECT_EQ(result, errNone);
+    expectAboutBoxOpened();
+    // The globals still serve the next phase with the host's full block.
+    EXPECT_EQ(host.call(1), errNone);
+}
+
 TEST(AboutTest, WithGlobalsTheBoxOpensFromTheFullBlock) {
     TestHost host(ENTRYPOINT1);
     HostPlatform platform = {ownerWindow};

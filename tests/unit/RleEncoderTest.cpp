@@ -152,9 +152,9 @@ const std::vector<RleCase> cases = {
 };
 
 struct StreamState {
-    int16_t rleY;
-    int16_t rleX;
-    int16_t rleEndX;
+    int32_t rleY;
+    int32_t rleX;
+    int32_t rleEndX;
     bool operator==(const StreamState& other) const {
         return rleY == other.rleY && rleX == other.rleX && rleEndX == other.rleEndX;
     }
@@ -422,6 +422,31 @@ TEST(RleEncoderTest, AgreesWithTheCaseTableOnRandomRows) {
             imageRows.push_back(row);
         }
         expectCodedAsReference(imageRows, width, rle4);
+    }
+}
+
+// Rows that end in the last column at the narrowest and the widest widths: an RLE4 stretch
+// evened past the last column of a 32767-pixel row puts the stream at column 32768, and the
+// next row must still begin with its end of line. Between them an empty row, a row that ends
+// one column short, and a row of noise.
+TEST(RleEncoderTest, RowsEndingInTheLastColumnAtTheEdgeWidths) {
+    std::mt19937 random(32767);
+    for (const bool rle4 : {false, true}) {
+        for (const uint32_t width : {1u, 2u, 3u, 4u, 5u, 32762u, 32763u, 32764u, 32765u, 32766u, 32767u}) {
+            SCOPED_TRACE((rle4 ? "RLE4 width " : "RLE8 width ") + std::to_string(width));
+            Row last(width, 0);
+            last[width - 1] = 5;
+            Row firstAndLast = last;
+            firstAndLast[0] = 3;
+            Row shortOfLast(width, 0);
+            shortOfLast[width > 1 ? width - 2 : 0] = 6;
+            Row noise(width);
+            for (uint8_t& pixel : noise) {
+                pixel = static_cast<uint8_t>(random() % 3);
+            }
+            noise[width - 1] = 9;
+            expectCodedAsReference({last, Row(width, 0), firstAndLast, last, shortOfLast, noise, last}, width, rle4);
+        }
     }
 }
 

@@ -119,6 +119,30 @@ TEST_F(AboutBoxTest, WithoutGlobalsAShortBlockOpensTheBoxAndNothingElse) {
     EXPECT_EQ(result, TestHost::resultSentinel) << "the result cell is not written";
 }
 
+// The short block ends where a no-access page begins: reading any field past the first one
+// faults, and the test process with it.
+TEST_F(AboutBoxTest, WithGlobalsAShortBlockBeforeAGuardPageIsReadForItsFirstFieldOnly) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const DWORD page = system.dwPageSize;
+    uint8_t* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD before = 0;
+    ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &before));
+    AboutParamBlock* shortBlock = reinterpret_cast<AboutParamBlock*>(pages + page - sizeof(AboutParamBlock));
+    shortBlock->platform = &platform;
+
+    TestHost host(module.entryPoint());
+    host.block().platform = &platform;
+    ASSERT_EQ(host.call(1), errNone);
+    int16_t result = TestHost::resultSentinel;
+    closeTheNextBox();
+    module.entryPoint()(0, reinterpret_cast<FormatParamBlock*>(shortBlock), &host.globalsSlot(), &result);
+    VirtualFree(pages, 0, MEM_RELEASE);
+    EXPECT_EQ(result, errNone);
+    expectTheModulesAboutBox();
+}
+
 TEST_F(AboutBoxTest, WithGlobalsTheCellReceivesZero) {
     TestHost host(module.entryPoint());
     host.block().platform = &platform;
