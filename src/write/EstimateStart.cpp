@@ -14,7 +14,9 @@ void estimateStart(ModuleGlobals* globals) {
     FormatParamBlock* block = globals->params;
     BmpInfo* info = savedInfo(globals);
     if (info->biCompression == compressNone) {
-        info->fileSize += static_cast<uint32_t>(info->biHeight) * static_cast<uint32_t>(globals->diskRowBytes);
+        // In 64 bits; the layout has kept the file below 2^31 bytes.
+        const int64_t pixelBytes = static_cast<int64_t>(info->biHeight) * globals->diskRowBytes;
+        info->fileSize = static_cast<uint32_t>(info->fileSize + pixelBytes);
         block->minFileBytes = static_cast<int32_t>(info->fileSize);
         block->maxFileBytes = block->minFileBytes;
         return;

@@ -5,8 +5,8 @@
 #include "format/BmpInfo.h"
 
 // Makes sure the document's record exists (a host may start a save without the options
-// family), runs the layout, and refuses an image the stripe cannot hold: no columns, or a
-// negative height. False, with the code in `result`, when the phase must stop; nothing has
+// family), runs the layout, and refuses an image the stripe cannot hold (no columns, or a
+// negative height) and one whose file would reach 2^31 bytes, all with errBadParameters. False, with the code in `result`, when the phase must stop; nothing has
 // been written or allocated then.
 bool layOutSave(ModuleGlobals* globals);
 

@@ -6,6 +6,7 @@
 
 #include "BmpFileCheck.h"
 #include "SaveFixtures.h"
+#include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -211,6 +212,69 @@ TEST(SavePhasesTest, ImagesWithoutColumnsOrWithNegativeHeightsAreRefused) {
         EXPECT_TRUE(file.read().empty());
         EXPECT_EQ(host.report().allocateCalls, 0);
         EXPECT_EQ(host.block().pixels, nullptr);
+    }
+}
+
+// The host holds file sizes and positions in signed 32 bits, so a file ends below 2^31 bytes.
+// Raw 24-bit rows reach that: the largest accepted files are estimated exactly, and a file one
+// row or one column longer is refused at both start phases before a buffer, a band or a byte.
+// Neither needs the image's pixels: no row is asked for.
+TEST(SavePhasesTest, FilesOf2GiBOrMoreAreRefusedBeforeAnything) {
+    struct Case {
+        const char* kind;
+        int16_t cols;
+        int16_t rows;
+        int64_t estimate;  // 0: refused
+    };
+    const Case cases[] = {
+        {"RGB, Windows", 21845, 32767, 54 + 32767LL * 65536}, {"RGB, Windows", 21846, 32767, 0},
+        {"RGB, Windows", 32767, 21845, 54 + 21845LL * 98304}, {"RGB, Windows", 32767, 21846, 0},
+        {"RGB, OS/2", 21846, 32767, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.cols) + " x " + std::to_string(c.rows));
+        TestHost host(loadedEntryPoint());
+        host.setScripting(0, itemsFor(kindNamed(c.kind)));
+        HostImage image = HostImage::make(modeRGB, 0, 0);
+        image.cols = c.cols;
+        image.rows = c.rows;
+        ASSERT_EQ(host.runOptions(image), 0);
+        const TestHost::EstimateOutcome estimate = host.runEstimate(image);
+        if (c.estimate != 0) {
+            EXPECT_EQ(estimate.result, errNone);
+            EXPECT_EQ(estimate.minFileBytes, c.estimate);
+            EXPECT_EQ(estimate.maxFileBytes, c.estimate);
+            continue;
+        }
+        EXPECT_EQ(estimate.result, errBadParameters);
+        TempFile file(".bmp");
+        EXPECT_EQ(host.writeFile(file.path(), image), errBadParameters);
+        EXPECT_TRUE(file.read().empty());
+        const HostReport report = host.report();
+        EXPECT_EQ(report.allocateCalls, 0);
+        EXPECT_TRUE(report.areas.empty());
+        EXPECT_EQ(report.testAbortCalls, 0);
+        EXPECT_EQ(host.block().pixels, nullptr);
+    }
+}
+
+// A coded file of the largest image stays below 2^31 bytes whatever its rows hold: the
+// estimate starts and asks for the first band.
+TEST(SavePhasesTest, TheLargestCodedImageIsTaken) {
+    for (const char* name : {"grayscale, RLE8", "12 colours, RLE4"}) {
+        SCOPED_TRACE(name);
+        TestHost host(loadedEntryPoint());
+        host.setScripting(0, itemsFor(kindNamed(name)));
+        HostImage image = HostImage::make(kindNamed(name).mode, 0, 0);
+        image.cols = 32767;
+        image.rows = 32767;
+        ASSERT_EQ(host.runOptions(image), 0);
+        host.describeImage(image);
+        ASSERT_EQ(host.call(selectorEstimatePrepare), errNone);
+        EXPECT_EQ(host.call(selectorEstimateStart), errNone);
+        EXPECT_NE(host.block().pixels, nullptr);
+        EXPECT_EQ(host.call(selectorEstimateFinish), errNone);
+        EXPECT_EQ(host.report().liveBuffers, 0);
     }
 }
 
