@@ -12,7 +12,7 @@ const int32_t windowsPaletteOffset = fileHeaderBytes + windowsHeaderBytes;
 const int32_t os2EntryBytes = 3;      // blue, green, red
 const int32_t windowsEntryBytes = 4;  // blue, green, red, 0
 
-// The stripe buffer never holds more than this many bytes.
+// The stripe buffer holds whole rows up to this many bytes, or one row that is longer.
 const uint32_t stripeBufferLimit = 0x10000;
 
 // Bits of a row brought up to a multiple of 32, in bytes, in signed 32-bit arithmetic.

@@ -19,7 +19,7 @@ namespace {
 int16_t seekToBand(ModuleGlobals* globals, const BmpInfo* info) {
     const int64_t rowBytes = diskRowSize(info->biBitCount, info->biWidth);
     const int64_t offset = static_cast<int64_t>(info->bitsOffset) + globals->params->area.top * rowBytes;
-    // Both terms are bounded (offsets below 2^32, 32767 rows of at most 65532 bytes), but
+    // Both terms are bounded (offsets below 2^32, 32767 rows of at most 98304 bytes), but
     // their sum may lie beyond what a seek can name.
     if (offset > INT32_MAX) {
         return errSeek;

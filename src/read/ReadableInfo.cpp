@@ -1,15 +1,13 @@
 #include "read/ReadableInfo.h"
 
 #include "entry/ResultCodes.h"
-#include "format/BmpLayout.h"
 #include "read/RowReaders.h"
 
 namespace {
 
-// The host counts rows and columns in 16 bits.
+// The host counts rows and columns in 16 bits. A row of the widest 24-bit image is 98304
+// bytes; the stripe holds one row when a row does not fit its 64 KiB.
 const int32_t maxImageSide = 32767;
-// One row must fit the stripe buffer of 64 KB with room to spare for the 4-byte rounding.
-const uint32_t maxLineBytes = 0xFFFC;
 
 }  // namespace
 
@@ -19,10 +17,6 @@ int16_t checkReadableInfo(const BmpInfo* info) {
     }
     // A width of 0 gives stripe rows of 0 bytes, and the stripe height divides by their size.
     if (info->biWidth < 1 || info->biWidth > maxImageSide) {
-        return errCannotRead;
-    }
-    // Width and depth are bounded now, so the row size cannot wrap.
-    if (static_cast<uint32_t>(stripeRowSize(info->biBitCount, info->biWidth)) > maxLineBytes) {
         return errCannotRead;
     }
     // Also keeps -2147483648, whose sign cannot be dropped, away from imageRows.

@@ -47,7 +47,9 @@ TEST(ReadHeaderTest, SizeLimitsAdmitTheLargestImagesAndRefuseBeyond) {
     };
     const Case cases[] = {
         {"24-bit 21844 wide: 65532-byte rows", 40, 24, 21844, 1, 0, errNone, 65532},
-        {"24-bit 21845 wide: 65536-byte rows", 40, 24, 21845, 1, 0, errCannotRead, 0},
+        {"24-bit 21845 wide: 65536-byte rows", 40, 24, 21845, 1, 0, errNone, 65536},
+        {"24-bit 32767 wide: 98304-byte rows", 40, 24, 32767, 1, 0, errNone, 98304},
+        {"24-bit 32768 wide", 40, 24, 32768, 1, 0, errCannotRead, 0},
         {"8-bit 32767 wide", 40, 8, 32767, 1, 1, errNone, 32768},
         {"8-bit 32768 wide", 40, 8, 32768, 1, 1, errCannotRead, 0},
         {"1-bit 32767 wide", 40, 1, 32767, 1, 0, errNone, 4096},
@@ -96,7 +98,9 @@ TEST(ReadHeaderTest, SizeLimitsAdmitTheLargestImagesAndRefuseBeyond) {
     }
 }
 
-TEST(ReadHeaderTest, StripesHoldWholeRowsUpTo64KB) {
+// A stripe holds as many whole rows as fit 64 KiB, and one row when a row is longer, however
+// many rows the image has.
+TEST(ReadHeaderTest, StripesHoldWholeRowsUpTo64KBOrOneLongerRow) {
     struct Case {
         const char* name;
         uint16_t depth;
@@ -115,6 +119,8 @@ TEST(ReadHeaderTest, StripesHoldWholeRowsUpTo64KB) {
         {"RLE4 5 wide: no pack buffer", 4, 5, 3, 2, 8, 0, 3 * 8, 1},
         {"1-bit 9 wide", 1, 9, 2, 0, 4, 0, 2 * 4, 1},
         {"8-bit 3 wide", 8, 3, 2, 0, 4, 0, 2 * 4, 1},
+        {"24-bit 21845x40: one row of 65536 bytes", 24, 21845, 40, 0, 65536, 39, 65536, 1},
+        {"24-bit 32767x5: one row of 98304 bytes", 24, 32767, 5, 0, 98304, 4, 98304, 1},
     };
     const EntryPointProc entry = loadedEntryPoint();
     ASSERT_NE(entry, nullptr);

@@ -7,19 +7,8 @@
 
 namespace {
 
-// What the module reads: sides of at most 32767 pixels, rows of at most 65532 bytes in its
-// stripe buffer, and these depths.
+// What the module reads: sides of at most 32767 pixels, and these depths.
 const int32_t largestSide = 32767;
-const int64_t longestRow = 0xFFFC;
-
-// A row as the module holds it while reading: 4-bit pixels unpacked to a byte each, rounded
-// up to 4 bytes; other depths as the file holds them, rounded up to 32 bits.
-int64_t stripeRowBytes(uint32_t depth, int32_t width) {
-    if (depth == 4) {
-        return (static_cast<int64_t>(width) + 3) / 4 * 4;
-    }
-    return (static_cast<int64_t>(depth) * width + 31) / 32 * 4;
-}
 
 uint32_t littleEndian(const Bytes& file, size_t offset, int bytes) {
     uint32_t value = 0;
@@ -83,9 +72,6 @@ std::string headerReason(const Headers& h) {
     }
     if (h.width > largestSide) {
         return "it is " + std::to_string(h.width) + " pixels wide, and at most 32767 are read";
-    }
-    if (stripeRowBytes(h.depth, h.width) > longestRow) {
-        return "its rows are longer than the 65532 bytes the module reads at a time";
     }
     if (h.height > largestSide || h.height < -largestSide) {
         return "it is " + std::to_string(h.height < 0 ? -static_cast<int64_t>(h.height) : h.height) +
