@@ -275,7 +275,9 @@ DecodedBmp decodeWrittenBmp(const Bytes& file) {
 }
 
 std::vector<uint8_t> hostImageRgb(const HostImage& image) {
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.cols > 0 ? image.cols : 0) * 3 *
+                             static_cast<size_t>(image.rows > 0 ? image.rows : 0));
+    uint8_t* out = rgb.data();
     for (int32_t row = 0; row < image.rows; ++row) {
         const uint8_t* line = image.pixels.data() + static_cast<size_t>(row) * image.rowBytes();
         for (int32_t col = 0; col < image.cols; ++col) {
@@ -300,9 +302,9 @@ std::vector<uint8_t> hostImageRgb(const HostImage& image) {
                     b = line[col * 3 + 2];
                     break;
             }
-            rgb.push_back(r);
-            rgb.push_back(g);
-            rgb.push_back(b);
+            *out++ = r;
+            *out++ = g;
+            *out++ = b;
         }
     }
     return rgb;

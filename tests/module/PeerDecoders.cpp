@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "TempFile.h"
@@ -33,11 +32,6 @@ with open(sys.argv[2], 'w') as report:
         except Exception as error:
             report.write('error %s\n' % str(error).replace('\n', ' '))
 )";
-
-Bytes readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
@@ -79,7 +73,7 @@ std::vector<PeerPixels> decodeWithPillow(const std::vector<std::string>& paths) 
         }
         fields >> result.width >> result.height;
         const std::string pixels = paths[i] + ".pil.rgb";
-        result.rgb = readWhole(pixels);
+        result.rgb = readFileBytes(pixels);
         std::remove(pixels.c_str());
         result.decoded = true;
     }
@@ -103,7 +97,7 @@ int runCommand(const std::string& command, std::string* messages) {
 
 PeerPixels takePixels(const std::string& pixels) {
     PeerPixels result;
-    result.rgb = readWhole(pixels);
+    result.rgb = readFileBytes(pixels);
     std::remove(pixels.c_str());
     result.decoded = true;
     return result;

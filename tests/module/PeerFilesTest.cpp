@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -253,11 +252,6 @@ struct PeerFile {
     std::vector<std::string> judges;
 };
 
-Bytes wholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool peersPresent() {
     return access(python, X_OK) == 0 && access(convert, X_OK) == 0 &&
            std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) == 0;
@@ -353,7 +347,7 @@ TEST_F(PeerFilesTest, TheModuleDeliversWhatThePeersDecode) {
         for (const Rgb& c : hostColours(outcome.image)) {
             colours.insert(colours.end(), {c.r, c.g, c.b});
         }
-        EXPECT_EQ(colours, wholeFile(folder_ / (file.name + ".src.rgb"))) << "the image the file was made from";
+        EXPECT_EQ(colours, readFileBytes((folder_ / (file.name + ".src.rgb")).string())) << "the image the file was made from";
         for (const std::string& judge : file.judges) {
             SCOPED_TRACE(judge);
             const PeerPixels& peer = decoded_[file.name + "." + judge];
@@ -363,9 +357,9 @@ TEST_F(PeerFilesTest, TheModuleDeliversWhatThePeersDecode) {
         const std::filesystem::path indices = folder_ / (file.name + ".pil.idx");
         if (file.depth > 1 && std::filesystem::exists(indices)) {
             // Indexed images arrive with the file's own indices and palette.
-            const Bytes pillowIndices = wholeFile(indices);
+            const Bytes pillowIndices = readFileBytes(indices.string());
             EXPECT_EQ(hostIndices(outcome.image), std::vector<uint32_t>(pillowIndices.begin(), pillowIndices.end()));
-            const Bytes palette = wholeFile(folder_ / (file.name + ".pil.pal"));
+            const Bytes palette = readFileBytes((folder_ / (file.name + ".pil.pal")).string());
             const size_t entries = std::min<size_t>(palette.size() / 3, size_t(1) << file.depth);
             for (size_t i = 0; i < entries; ++i) {
                 EXPECT_EQ(outcome.image.palette[0][i], palette[3 * i]) << "entry " << i;

@@ -25,13 +25,13 @@ PeerPixels magickWithLongerFill(const SavedBmp& saved) {
 
 }  // namespace
 
-PeerVerdicts expectPeersDecodeAlike(const std::vector<SavedBmp>& files) {
+PeerVerdicts expectPeersDecodeAlike(const std::vector<SavedBmp>& files, bool magickToo) {
     std::vector<std::string> paths;
     for (const SavedBmp& saved : files) {
         paths.push_back(saved.file->path());
     }
     const std::vector<PeerPixels> pillow = decodeWithPillow(paths);
-    const std::vector<PeerPixels> magick = decodeWithImageMagick(paths);
+    const std::vector<PeerPixels> magick = magickToo ? decodeWithImageMagick(paths) : std::vector<PeerPixels>();
     PeerVerdicts verdicts;
     for (size_t i = 0; i < files.size(); ++i) {
         const SavedBmp& file = files[i];
@@ -41,7 +41,7 @@ PeerVerdicts expectPeersDecodeAlike(const std::vector<SavedBmp>& files) {
             EXPECT_TRUE(pillow[i].decoded) << pillow[i].error;
             EXPECT_TRUE(pillow[i].rgb == file.expected) << "Pillow reads other pixels";
         }
-        if (!file.decoded.magickMisreads) {
+        if (magickToo && !file.decoded.magickMisreads) {
             ++verdicts.magickJudged;
             PeerPixels fromMagick = magick[i];
             if (!fromMagick.decoded && file.decoded.compression != 0) {

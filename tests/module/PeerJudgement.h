@@ -25,7 +25,8 @@ struct PeerVerdicts {
 };
 
 // Decodes every file with both peers, in one batch each, and expects the host's pixels from
-// every peer that reads the file's codes right.
-PeerVerdicts expectPeersDecodeAlike(const std::vector<SavedBmp>& files);
+// every peer that reads the file's codes right. Without magickToo only Pillow: ImageMagick's
+// policy here refuses sides over 16000 pixels.
+PeerVerdicts expectPeersDecodeAlike(const std::vector<SavedBmp>& files, bool magickToo = true);
 
 #endif

@@ -4,12 +4,14 @@
 // with Pillow and ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
 #include "BmpFileCheck.h"
 #include "PeerJudgement.h"
 #include "SaveFixtures.h"
+#include "entry/ResultCodes.h"
 
 namespace {
 
@@ -86,6 +88,69 @@ TEST_P(SaveMatrixTest, RandomImages) {
     }
 #if !defined(_WIN32)
     EXPECT_GT(expectPeersDecodeAlike(files).pillowJudged, 0);
+#endif
+}
+
+// Sets one pixel of host row `row` to `value`, 0 or a sample in use: a palette index or a
+// level, all three samples of an RGB pixel, or for a bitmap a set bit (the first pixel in the
+// highest bit).
+void putPixel(HostImage& image, int row, int col, uint8_t value) {
+    uint8_t* line = image.pixels.data() + static_cast<size_t>(row) * image.rowBytes();
+    if (image.mode == modeBitmap) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (col % 8));
+        line[col / 8] = static_cast<uint8_t>(value != 0 ? line[col / 8] | bit : line[col / 8] & ~bit);
+    } else if (image.mode == modeRGB) {
+        std::fill(line + 3 * col, line + 3 * col + 3, value);
+    } else {
+        line[col] = value;
+    }
+}
+
+// Rows, top first, that end in the last column and start with a zero pixel, runs of zeros and
+// of samples between, with empty rows between coded ones and a row of its last pixel alone;
+// the palette as makeImage gives it.
+HostImage edgeRowsImage(const SaveKind& kind, int16_t cols, uint32_t seed) {
+    const int16_t rows = 6;
+    HostImage image = makeImage(kind, cols, rows, seed);
+    std::fill(image.pixels.begin(), image.pixels.end(), 0);
+    std::mt19937 random(seed);
+    const int values = kind.mode == modeIndexed ? kind.colors : 256;
+    auto sample = [&] { return static_cast<uint8_t>(1 + random() % (values - 1)); };
+    for (int row : {0, 4, 5}) {
+        for (int col = 1; col < cols;) {
+            const int length = 1 + static_cast<int>(random() % 12);
+            const uint8_t value = random() % 3 == 0 ? 0 : sample();
+            for (int k = 0; k < length && col < cols; ++k, ++col) {
+                putPixel(image, row, col, value);
+            }
+        }
+        putPixel(image, row, cols - 1, sample());
+    }
+    putPixel(image, 3, cols - 1, sample());
+    putPixel(image, 5, 0, sample());
+    return image;
+}
+
+// The edges of the widths the module saves: the narrowest, 24-bit rows just under and over
+// 65532 bytes, and the widest, where an RLE4 stretch that ends in the last column is evened
+// to column 32768. Every file is checked and read back by the module; natively Pillow judges
+// them too, for a code stream on rows with solid edges as well (it misreads deltas), and
+// ImageMagick the narrow ones.
+TEST_P(SaveMatrixTest, EdgeWidths) {
+    const SaveKind& kind = GetParam();
+    std::vector<SavedBmp> narrow;
+    std::vector<SavedBmp> wide;
+    uint32_t seed = 77;
+    for (const int16_t width : {1, 2, 3, 21844, 21845, 32765, 32766, 32767}) {
+        std::vector<SavedBmp>& files = width <= 3 ? narrow : wide;
+        files.push_back(saveAndCheck(kind, edgeRowsImage(kind, width, seed++)));
+        if (kind.compression != 0) {
+            files.push_back(saveAndCheck(kind, makeImage(kind, width, 2, seed++, true)));
+        }
+    }
+#if !defined(_WIN32)
+    expectPeersDecodeAlike(narrow);
+    EXPECT_GT(expectPeersDecodeAlike(wide, false).pillowJudged, 0);
 #endif
 }
 

@@ -7,6 +7,9 @@
 
 typedef std::vector<uint8_t> Bytes;
 
+// The whole content of a file, read in one go; empty when it cannot be read.
+Bytes readFileBytes(const std::string& path);
+
 class TempFile {
 public:
     explicit TempFile(const std::string& suffix = ".bin");
