@@ -1,13 +1,12 @@
 // Random images of every mode saved through every combination of the options (platform, depth
 // and compression asked for by the descriptor, and the dialog step), each file decoded by
-// Pillow and by ImageMagick and compared with the image, pixel for pixel. The images change
-// from run to run: the seed is printed, and VORI7_CROSS_SEED replays a run. The peers are
-// Linux programs: natively only.
+// Pillow and by ImageMagick and compared with the image, pixel for pixel. Every run draws the
+// same images from a fixed seed; VORI7_CROSS_SEED draws others (the seed is printed, and the
+// same value replays them). The peers are Linux programs: natively only.
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -20,11 +19,13 @@
 
 namespace {
 
+const uint32_t defaultSeed = 20261224;
+
 uint32_t runSeed() {
     if (const char* given = std::getenv("VORI7_CROSS_SEED")) {
         return static_cast<uint32_t>(std::strtoul(given, nullptr, 0));
     }
-    return static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return defaultSeed;
 }
 
 // The images of a run: each mode, indexed ones with few and with many entries in use.

@@ -315,9 +315,9 @@ protected:
     }
 
     void SetUp() override {
-        if (!peersPresent()) {
-            GTEST_SKIP() << python << " with PIL and " << convert << " are needed (./run setup installs them)";
-        }
+        // A missing peer fails rather than skips: a run without them would judge nothing.
+        ASSERT_TRUE(peersPresent()) << python << " with PIL and " << convert
+                                    << " are needed (./run setup installs them)";
         ASSERT_TRUE(problem_.empty()) << problem_;
         ASSERT_FALSE(files_.empty());
     }

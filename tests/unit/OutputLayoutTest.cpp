@@ -129,12 +129,14 @@ TEST(OutputLayoutTest, LayoutsOfEveryKind) {
     }
 }
 
-TEST(OutputLayoutTest, ResolutionToTheNearestPixelPerMetre) {
+TEST(OutputLayoutTest, ResolutionIsTheHostValueOver1665RoundedHalfUp) {
     struct Case {
         int32_t dotsPerInch;  // 16.16
         int32_t pixelsPerMetre;
     };
-    // 1665 units stand for one pixel per metre, so 96 dots per inch (3779.5) comes out as 3779.
+    // (value + 832) / 1665: the nearest whole number of 1665 units, which stand in for one pixel
+    // per metre (65536 x 0.0254 = 1664.6). So the result may lie one below the nearest pixels
+    // per metre: 96 dots per inch are 3779.53 pixels per metre and give 3779.
     const Case cases[] = {{72 << 16, 2834}, {300 << 16, 11808}, {0, 0}, {832, 0}, {833, 1}, {96 << 16, 3779}};
     const size_t count = sizeof cases / sizeof cases[0];
     for (size_t i = 0; i < count; ++i) {

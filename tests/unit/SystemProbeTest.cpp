@@ -55,7 +55,8 @@ TEST(SystemProbeTest, SkipCtl3dIsNeverSetBack) {
 TEST(SystemProbeTest, ProbeAsksTheSystemForItsVersion) {
     for (const SystemCase& s : systems) {
         SCOPED_TRACE(s.name);
-        clearFlags();
+        newLook = 1 - s.newLook;
+        skipCtl3d = 0;
         nativeSetVersion(s.version);
         probeSystem();
         EXPECT_EQ(newLook, s.newLook);
@@ -64,15 +65,17 @@ TEST(SystemProbeTest, ProbeAsksTheSystemForItsVersion) {
     nativeSetVersion(0x1DB10106);
 }
 #else
+// Wine answers as a Windows NT of major version 4 or later: the probe gives the plain look and
+// no 3D-controls library, starting from the opposite values.
 TEST(SystemProbeTest, ProbeAsksTheSystemForItsVersion) {
-    clearFlags();
-    applySystemVersion(GetVersion());
-    const uint32_t expectedLook = newLook;
-    const uint32_t expectedSkip = skipCtl3d;
-    clearFlags();
+    const DWORD version = GetVersion();
+    ASSERT_EQ(version & 0x80000000u, 0u) << "the system is not an NT";
+    ASSERT_GE(version & 0xFFu, 4u) << "major version";
+    newLook = 1;
+    skipCtl3d = 0;
     probeSystem();
-    EXPECT_EQ(newLook, expectedLook);
-    EXPECT_EQ(skipCtl3d, expectedSkip);
+    EXPECT_EQ(newLook, 0u);
+    EXPECT_EQ(skipCtl3d, 1u);
 }
 #endif
 
