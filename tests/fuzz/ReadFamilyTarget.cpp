@@ -6,7 +6,8 @@
 //          file buffer of the capacity given;
 //   cancel: testAbort answers at that call, 0 for never;
 //   fail offset, low byte then high byte; capacity, low byte then high byte.
-// The height in the file sets the stripe size and so the bands. Every run ends with ReadFinish
+// The height in the file sets the stripe size and so the bands; a row longer than the
+// stripe's 64 KiB (24-bit rows over 21844 pixels) makes a stripe of one row. Every run ends with ReadFinish
 // and must leave no buffer and no lock behind; a cancelled run must have delivered the same
 // rows as a run to the end, and a file buffer of any capacity must change nothing the host
 // sees.

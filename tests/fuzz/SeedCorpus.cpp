@@ -89,6 +89,16 @@ void makeReadSeeds() {
             writeSeed("read", std::string(layout.name) + "-unbuffered-fail90", joined(file, {0x30, 0, 90, 0, 0, 0}));
         }
     }
+    // 24-bit rows of 65536 and 98304 bytes, longer than the stripe's 64 KiB: a stripe of one
+    // row. Whole files for the replay (a cancel after the first row, a small file buffer, a
+    // top-down file), and one that ends inside its first row, short enough for the fuzzer.
+    const Bytes first21845 = makeImageFile(randomImage(24, 21845, 2, ++seed), 40, false);
+    writeSeed("read", "24bit-w21845", joined(first21845, plain));
+    writeSeed("read", "24bit-w21845-cancel2", joined(first21845, {0, 2, 0, 0, 0, 0}));
+    const Bytes widest = makeImageFile(randomImage(24, 32767, 2, ++seed), 40, true);
+    writeSeed("read", "24bit-w32767-topdown-buffer7", joined(widest, {0x10, 0, 0, 0, 7, 0}));
+    const Bytes cutShort(widest.begin(), widest.begin() + 4000);
+    writeSeed("read", "24bit-w32767-short", joined(cutShort, plain));
     // Stripes of two rows: bands from a short code stream of wide rows.
     for (const int depth : {8, 4}) {
         BmpFields fields;
