@@ -114,7 +114,7 @@ TEST(KeptInfoTest, ARecordIsTestedAsAProbedOneIs) {
         {"24 bits with RLE8", recordFor(24, 2, 2, 1, 0, 7, 50), errCannotRead, 0},
         {"width 0", recordFor(8, 0, 2, 0, 4, 7, 50), errCannotRead, 0},
         {"width 40000", recordFor(8, 40000, 1, 1, 4, 7, 50), errCannotRead, 0},
-        {"24-bit width 30000", recordFor(24, 30000, 1, 0, 0, 7, 50), errCannotRead, 0},
+        {"24-bit width 32768", recordFor(24, 32768, 1, 0, 0, 7, 50), errCannotRead, 0},
         {"height 40000", recordFor(8, 2, 40000, 1, 4, 7, 50), errCannotRead, 0},
         {"height -2147483648", recordFor(8, 2, INT32_MIN, 0, 4, 7, 50), errCannotRead, 0},
         {"top-down RLE8", recordFor(8, 2, -2, 1, 4, 7, 50), errCannotRead, 0},
