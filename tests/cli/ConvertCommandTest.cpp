@@ -131,21 +131,26 @@ TEST(ConvertCommandTest, TheModuleFitsTheChoicesToTheImageAndTheReportSaysWhy) {
     // No black among the colours: the module keeps a black entry as well, so 15 colours fill
     // the 16 entries of 4 bits.
     const Bytes fifteen = pngOf(testPicture(12, 4, 15));
+    const Bytes sixteen = pngOf(testPicture(16, 4, 16));
     const Bytes forty = pngOf(testPicture(12, 4, 40));
     const std::vector<Fitting> cases = {
-        {"asked as written", fifteen, {"--mode", "indexed", "--depth", "8", "--rle"}, "Windows, 8 bits, RLE",
+        {"asked as written", fifteen, {"--mode", "indexed", "--depth", "8", "--rle"}, "8 bits, RLE",
          "Windows 8-bit RLE8", ""},
-        {"default depth of an indexed image", fifteen, {"--mode", "indexed"}, "Windows, 24 bits, uncompressed",
+        {"nothing asked", fifteen, {"--mode", "indexed"}, "nothing", "Windows 4-bit", ""},
+        {"every choice asked", fifteen, {"--mode", "indexed", "--windows", "--depth", "4"}, "Windows, 4 bits",
          "Windows 4-bit", ""},
-        {"os2 drops compression", fifteen, {"--mode", "indexed", "--os2", "--rle"}, "OS/2, 24 bits, RLE", "OS/2 4-bit",
+        {"os2 drops compression", fifteen, {"--mode", "indexed", "--os2", "--rle"}, "OS/2, RLE", "OS/2 4-bit",
          "OS/2 files are never compressed"},
-        {"too many entries for 4 bits", forty, {"--mode", "indexed", "--depth", "4"}, "Windows, 4 bits, uncompressed",
-         "Windows 8-bit", "more than 16 palette entries are in use: 4 bits cannot hold them"},
-        {"rgb stays 24 bits", forty, {"--depth", "1"}, "Windows, 1 bit, uncompressed", "Windows 24-bit",
+        // Sixteen colours and no black: the black that fills the rest of the table counts too.
+        {"sixteen colours and the first black", sixteen, {"--mode", "indexed", "--depth", "4"}, "4 bits",
+         "Windows 8-bit",
+         "4 bits hold 16 palette entries, and 17 are in use: the module counts every entry up to the last colour "
+         "(entry 15), the first black (entry 16)"},
+        {"rgb stays 24 bits", forty, {"--depth", "1"}, "1 bit", "Windows 24-bit",
          "an RGB image is written at 24 bits; --mode chooses the image's mode"},
-        {"gray is 8 bits", forty, {"--mode", "gray", "--depth", "4", "--rle"}, "Windows, 4 bits, RLE",
-         "Windows 8-bit RLE8", "a gray image is written at 8 bits; --mode chooses the image's mode"},
-        {"bitmap is never compressed", forty, {"--mode", "bitmap", "--rle"}, "Windows, 24 bits, RLE", "Windows 1-bit",
+        {"gray is 8 bits", forty, {"--mode", "gray", "--depth", "4", "--rle"}, "4 bits, RLE", "Windows 8-bit RLE8",
+         "a gray image is written at 8 bits; --mode chooses the image's mode"},
+        {"bitmap is never compressed", forty, {"--mode", "bitmap", "--rle"}, "RLE", "Windows 1-bit",
          "only 4-bit and 8-bit files are compressed"},
     };
     for (const Fitting& fitting : cases) {

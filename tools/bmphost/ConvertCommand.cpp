@@ -15,7 +15,9 @@
 #include "PnmFiles.h"
 #include "RefusalReason.h"
 #include "ResultNames.h"
+#include "SaveTarget.h"
 #include "Usage.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -49,7 +51,7 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         ModuleHost::Opened opened = module->open(request.in);
         if (opened.result == errCancelled) {
             fileError(request.in, "reading cancelled");
-            return exitCancelled;
+            return interruptedStatus();
         }
         if (opened.result != errNone) {
             fileError(request.in, readFailureMessage(request.in, opened.result));
@@ -87,12 +89,45 @@ void printImageLine(const HostImage& image) {
     std::printf("  image      %s, %d x %d\n", modeName(image.mode), image.cols, image.rows);
 }
 
+// The save's temporary file written by `write`, then moved over OUT: on any failure or
+// interrupt OUT is left as it was and the temporary file removed. Returns the exit status.
+template <typename Write>
+int saveThroughTemporary(const ConvertRequest& request, Write write) {
+    SaveTarget target;
+    std::string problem;
+    if (!prepareSaveTarget(request.out, &target, &problem)) {
+        fileError(request.out, problem);
+        return exitFailed;
+    }
+    const int status = write(target.temporary);
+    if (status == exitSuccess && !interruptRequested()) {
+        if (commitSaveTarget(target, &problem)) {
+            return exitSuccess;
+        }
+        if (!interruptRequested()) {
+            fileError(request.out, problem);
+            abandonSaveTarget(target);
+            return exitFailed;
+        }
+    }
+    abandonSaveTarget(target);
+    if (status == exitFailed) {
+        return status;
+    }
+    fileError(request.out, "saving cancelled; nothing was written");
+    return interruptedStatus();
+}
+
 int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image) {
     ModuleHost* module = modules->get();
     if (module == nullptr) {
         return exitFailed;
     }
     SaveChoices asked = request.choices;
+    AskedChoices which;
+    which.platform = request.platformGiven;
+    which.depth = request.depthGiven;
+    which.compress = request.compressGiven;
     if (request.dialog) {
         std::string error;
         const DialogOutcome outcome = chooseInOptionsDialog(module, image, &asked, &error);
@@ -107,30 +142,33 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
             fileError(request.out, error);
             return exitFailed;
         }
+        which.platform = which.depth = which.compress = true;
     }
-    const ModuleHost::Saved saved = module->save(request.out, image, asked);
-    if (saved.result == errCancelled) {
-        fileError(request.out, "saving cancelled; nothing was written");
-        return exitCancelled;
-    }
-    if (saved.result == hostOpenFailed) {
-        fileError(request.out, "cannot create a file in its folder");
-        return exitFailed;
-    }
-    if (saved.result != errNone) {
-        fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
-        return exitFailed;
-    }
-    if (!saved.replaceError.empty()) {
-        fileError(request.out, "cannot replace it: " + saved.replaceError);
-        return exitFailed;
+    ModuleHost::Saved saved;
+    const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
+        saved = module->save(temporary, baseName(request.out), image, asked);
+        if (saved.result == errCancelled) {
+            return interruptedStatus();
+        }
+        if (saved.result == hostOpenFailed) {
+            fileError(request.out, "cannot open its temporary file for the module: " + resultSentence(saved.result));
+            return int(exitFailed);
+        }
+        if (saved.result != errNone) {
+            fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
+            return int(exitFailed);
+        }
+        return int(exitSuccess);
+    });
+    if (status != exitSuccess) {
+        return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
     printImageLine(image);
-    std::printf("  asked for  %s%s\n", describeRequest(asked).c_str(), request.dialog ? " (in the dialog)" : "");
+    std::printf("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
     if (saved.recorded) {
         std::printf("  written    %s\n", describeKind(saved.written).c_str());
-        for (const std::string& note : fitNotes(image.mode, asked, request.depthGiven, saved.written)) {
+        for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
             std::printf("  note       %s\n", note.c_str());
         }
     } else {
@@ -152,21 +190,15 @@ int saveOther(const ConvertRequest& request, const HostImage& image) {
     } else {
         file = encodePnm(image);
     }
-    const std::string temporary = temporaryPathBeside(request.out);
-    if (!writeWholeFile(temporary, file, &error)) {
-        removeFile(temporary);
-        fileError(request.out, "not written: " + error);
-        return exitFailed;
-    }
-    if (interruptRequested()) {
-        removeFile(temporary);
-        fileError(request.out, "saving cancelled; nothing was written");
-        return exitCancelled;
-    }
-    if (!replaceFile(temporary, request.out, &error)) {
-        removeFile(temporary);
-        fileError(request.out, "cannot replace it: " + error);
-        return exitFailed;
+    const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
+        if (!writeWholeFile(temporary, file, &error)) {
+            fileError(request.out, "not written: " + error);
+            return int(exitFailed);
+        }
+        return int(exitSuccess);
+    });
+    if (status != exitSuccess) {
+        return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
     printImageLine(image);
@@ -186,6 +218,10 @@ int runConvert(const std::vector<std::string>& args) {
         printConvertHelp();
         return exitSuccess;
     }
+    if (isDirectory(request.in)) {
+        fileError(request.in, "is a directory");
+        return exitFailed;
+    }
     LazyModule modules(request.modulePath);
     HostImage image;
     const int opened = openInput(request, &modules, &image);
@@ -199,7 +235,7 @@ int runConvert(const std::vector<std::string>& args) {
     }
     if (interruptRequested()) {
         fileError(request.in, "cancelled");
-        return exitCancelled;
+        return interruptedStatus();
     }
     switch (request.outKind) {
         case fileNull:

@@ -75,11 +75,16 @@ bool takeModuleOption(const std::vector<std::string>& args, size_t* index, std::
 
 bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* request, std::string* problem) {
     std::vector<std::string> files;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
         bool missing = false;
-        if (arg == "--help" || arg == "-h") {
+        if (optionsEnded) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
             request->help = true;
             return true;
         } else if (arg == "--os2" || arg == "--windows") {

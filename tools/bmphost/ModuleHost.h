@@ -1,10 +1,7 @@
 // The module loaded by path, as a host loads it, with the test host driving its families and
-// a real host's manners added: a progress bar, Ctrl-C as testAbort, and the save to a
-// temporary file that replaces the output only when every phase succeeded.
+// a real host's manners added: a progress bar and an interrupt as testAbort.
 //
-// Two environment variables are test hooks, read nowhere else:
-//   BMPHOST_CANCEL_AT_ROW=N   at the Nth testAbort of the run, bmphost interrupts itself as
-//                             Ctrl-C would (rows read and written through the module count)
+// One environment variable is a test hook, read nowhere else (the others are in Interrupt.h):
 //   BMPHOST_FAIL_WRITE_AT=N   the module's writes stop at byte N of the file, as on a full disk
 #pragma once
 
@@ -33,24 +30,19 @@ public:
     };
     Opened open(const std::string& path);
 
-    // Options, estimate and write families on a temporary file beside `path`, then the
-    // temporary file replaces `path`; on any failure `path` is left alone and the temporary
-    // file removed.
+    // Options, estimate and write families, the file written to `path`; `shownName` names it
+    // on the progress bar.
     struct Saved {
         int16_t result = 0;
         int32_t estimate = 0;
         bool recorded = false;  // the module recorded the choices it wrote with
         SaveChoices written;
-        std::string replaceError;  // the rename failed after a good save
     };
-    Saved save(const std::string& path, const HostImage& image, const SaveChoices& choices);
+    Saved save(const std::string& path, const std::string& shownName, const HostImage& image,
+               const SaveChoices& choices);
 
 private:
-    static std::string fileName(const std::string& path);
-
     ModuleLibrary library_;
     std::unique_ptr<TestHost> host_;
     ProgressBar progress_;
-    int abortCalls_ = 0;
-    int cancelAtCall_ = 0;
 };

@@ -4,24 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include <sys/stat.h>
 
 namespace {
 
 std::string systemReason() {
     return std::strerror(errno);
-}
-
-int processId() {
-#if defined(_WIN32)
-    return static_cast<int>(GetCurrentProcessId());
-#else
-    return static_cast<int>(getpid());
-#endif
 }
 
 }  // namespace
@@ -89,25 +77,12 @@ int64_t fileLength(const std::string& path) {
     return length;
 }
 
-std::string temporaryPathBeside(const std::string& path) {
-    return path + "." + std::to_string(processId()) + ".bmphost-partial";
+bool isDirectory(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool replaceFile(const std::string& temporary, const std::string& path, std::string* error) {
-#if defined(_WIN32)
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = "system error " + std::to_string(GetLastError());
-        return false;
-    }
-#else
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = systemReason();
-        return false;
-    }
-#endif
-    return true;
-}
-
-void removeFile(const std::string& path) {
-    std::remove(path.c_str());
+std::string baseName(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }

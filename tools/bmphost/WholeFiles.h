@@ -1,5 +1,4 @@
-// Files read and written whole, and the temporary file a save goes to: it lies beside the file
-// it will replace, so that one rename replaces it, and only a save that succeeded renames it.
+// Files read and written whole, and what bmphost asks of a path.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +15,7 @@ bool readFileHead(const std::string& path, size_t count, Bytes* head, std::strin
 // The file's length in bytes, or -1.
 int64_t fileLength(const std::string& path);
 
-// A name in the folder of `path` that no other bmphost run uses.
-std::string temporaryPathBeside(const std::string& path);
-// Moves the temporary file over `path`, replacing it; false with the reason.
-bool replaceFile(const std::string& temporary, const std::string& path, std::string* error);
-void removeFile(const std::string& path);
+// Whether the path names a folder (or a link to one).
+bool isDirectory(const std::string& path);
+// The last part of the path: the file's own name.
+std::string baseName(const std::string& path);
