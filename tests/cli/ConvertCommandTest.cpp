@@ -227,7 +227,7 @@ TEST(ConvertCommandTest, DamagedInputsAreRefusedWithTheirFileNamed) {
     const Bytes ppm = pnmOf(picture, '6');
     const Bytes pgm = pnmOf(picture, '5');
     const std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
-        {"cut.png", Bytes(png.begin(), png.begin() + 40), "the PNG decoder refused it"},
+        {"cut.png", Bytes(png.begin(), png.begin() + 40), "the file ends inside its chunks before the image data"},
         {"bmp.png", bmpOf(picture, 24), "not a PNG file"},
         {"cut.ppm", Bytes(ppm.begin(), ppm.end() - 1), "the file ends inside its pixel data"},
         {"text.pgm", Bytes{'P', '5', ' ', 'x'}, "the header is damaged"},

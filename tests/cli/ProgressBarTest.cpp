@@ -87,6 +87,17 @@ TEST(ProgressBarTest, ATerminalSeesTheBarOfEachFamilyAndTheLineIsClearedAfter) {
     EXPECT_EQ(drawn.back(), '\r');
     EXPECT_EQ(drawn.find_last_not_of(' ', drawn.size() - 2), drawn.rfind('\r', drawn.size() - 2));
 
+    // A PNG read and written row by row shows its bar too.
+    const std::string png = folder.file("in.png");
+    writeBytes(png, pngOf(testPicture(40, 300, 12)));
+    const std::string pngDrawn = terminalOutput({"convert", png, folder.file("out.png")}, &status);
+    EXPECT_EQ(status, 0);
+    for (const char* family : {"\rreading in.png [", "\rwriting out.png ["}) {
+        const size_t at = pngDrawn.find(family);
+        ASSERT_NE(at, std::string::npos) << family << " in " << pngDrawn;
+        EXPECT_NE(pngDrawn.find("] 100%", at), std::string::npos) << family;
+    }
+
     // The same run into a file draws nothing.
     const ProgramRun piped = runBmphost({"convert", in, out, "--rle"});
     EXPECT_EQ(piped.status, 0);

@@ -37,12 +37,17 @@ struct Interrupted {
 
 std::vector<Interrupted> interruptions() {
     return {
-        {"save cancelled", "in.png", "out.bmp", {"--mode", "indexed", "--rle"}, {{"BMPHOST_CANCEL_AT_ROW", "4"}}, 130,
-         "saving cancelled; nothing was written", false},
-        {"first row of a save cancelled", "in.png", "out.bmp", {}, {{"BMPHOST_CANCEL_AT_ROW", "1"}}, 130,
-         "saving cancelled; nothing was written", false},
+        // The read counts every row of IN first, then the save its own.
+        {"save cancelled", "in.png", "out.bmp", {"--mode", "indexed", "--rle"},
+         {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 4)}}, 130, "saving cancelled; nothing was written",
+         false},
+        {"first row of a save cancelled", "in.png", "out.bmp", {},
+         {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 1)}}, 130, "saving cancelled; nothing was written",
+         false},
         {"read cancelled", "in.bmp", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
-        // The read asks about every row of IN first, then the save about its own.
+        {"png read cancelled", "in.png", "out.bmp", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
+        {"png write cancelled", "in.bmp", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 5)}},
+         130, "saving cancelled; nothing was written", false},
         {"save after a read cancelled", "in.bmp", "out.bmp", {"--os2"},
          {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 2)}}, 130, "saving cancelled; nothing was written", false},
 #if !defined(_WIN32)
@@ -52,6 +57,11 @@ std::vector<Interrupted> interruptions() {
         {"save ended by SIGHUP", "in.bmp", "out.bmp", {"--rle"},
          {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 4)}, {"BMPHOST_CANCEL_SIGNAL", "HUP"}}, 129,
          "saving cancelled; nothing was written", false},
+        {"png write ended by SIGTERM", "in.bmp", "out.png", {},
+         {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 7)}, {"BMPHOST_CANCEL_SIGNAL", "TERM"}}, 143,
+         "saving cancelled; nothing was written", false},
+        {"png read ended by SIGHUP", "in.png", "out.ppm", {}, {{"BMPHOST_CANCEL_AT_ROW", "2"}, {"BMPHOST_CANCEL_SIGNAL", "HUP"}},
+         129, "reading cancelled", true},
 #endif
         {"disk full in the headers", "in.png", "out.bmp", {}, {{"BMPHOST_FAIL_WRITE_AT", "30"}}, 1,
          "not written (errWrite): the file could not be written; the disk may be full", false},

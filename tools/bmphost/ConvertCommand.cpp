@@ -42,7 +42,36 @@ private:
     std::unique_ptr<ModuleHost> module_;
 };
 
-int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* image) {
+std::string hexColour(const Colour& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+    return text;
+}
+
+int openPng(const ConvertRequest& request, HostImage* image, std::vector<std::string>* notes) {
+    ProgressBar progress;
+    const PngResult read = readPng(request.in, request.background, &progress, image);
+    for (const std::string& warning : read.warnings) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (read.outcome == pngInterrupted) {
+        fileError(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (read.outcome == pngFailed) {
+        fileError(request.in, read.error);
+        return exitFailed;
+    }
+    if (read.composited) {
+        notes->push_back("transparent pixels composited over " + hexColour(request.background) + " (--background)");
+    }
+    return exitSuccess;
+}
+
+int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* image, std::vector<std::string>* notes) {
+    if (request.inKind == filePng) {
+        return openPng(request, image, notes);
+    }
     if (request.inKind == fileBmp) {
         ModuleHost* module = modules->get();
         if (module == nullptr) {
@@ -66,8 +95,7 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         fileError(request.in, "cannot open it: " + error);
         return exitFailed;
     }
-    const bool decoded = request.inKind == filePng ? decodePng(file, image, &error) : decodePnm(file, image, &error);
-    if (!decoded) {
+    if (!decodePnm(file, image, &error)) {
         fileError(request.in, error);
         return exitFailed;
     }
@@ -85,8 +113,12 @@ bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
     return true;
 }
 
-void printImageLine(const HostImage& image) {
+// The image saved, and what became of IN's pixels on the way.
+void printImageLines(const HostImage& image, const std::vector<std::string>& notes) {
     std::printf("  image      %s, %d x %d\n", modeName(image.mode), image.cols, image.rows);
+    for (const std::string& note : notes) {
+        std::printf("  note       %s\n", note.c_str());
+    }
 }
 
 // The save's temporary file written by `write`, then moved over OUT: on any failure or
@@ -118,7 +150,8 @@ int saveThroughTemporary(const ConvertRequest& request, Write write) {
     return interruptedStatus();
 }
 
-int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image) {
+int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image,
+            const std::vector<std::string>& notes) {
     ModuleHost* module = modules->get();
     if (module == nullptr) {
         return exitFailed;
@@ -164,7 +197,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
         return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLine(image);
+    printImageLines(image, notes);
     std::printf("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
     if (saved.recorded) {
         std::printf("  written    %s\n", describeKind(saved.written).c_str());
@@ -179,19 +212,22 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     return exitSuccess;
 }
 
-int saveOther(const ConvertRequest& request, const HostImage& image) {
-    Bytes file;
-    std::string error;
-    if (request.outKind == filePng) {
-        if (!encodePng(image, &file, &error)) {
-            fileError(request.out, error);
-            return exitFailed;
-        }
-    } else {
-        file = encodePnm(image);
-    }
+int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes) {
     const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
-        if (!writeWholeFile(temporary, file, &error)) {
+        if (request.outKind == filePng) {
+            ProgressBar progress;
+            const PngResult written = writePng(temporary, baseName(request.out), image, request.pngLevel, &progress);
+            for (const std::string& warning : written.warnings) {
+                fileError(request.out, "libpng warns: " + warning);
+            }
+            if (written.outcome == pngFailed) {
+                fileError(request.out, written.error);
+                return int(exitFailed);
+            }
+            return written.outcome == pngInterrupted ? interruptedStatus() : int(exitSuccess);
+        }
+        std::string error;
+        if (!writeWholeFile(temporary, encodePnm(image), &error)) {
             fileError(request.out, "not written: " + error);
             return int(exitFailed);
         }
@@ -201,8 +237,8 @@ int saveOther(const ConvertRequest& request, const HostImage& image) {
         return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLine(image);
-    std::printf("  file       %lld bytes\n", static_cast<long long>(file.size()));
+    printImageLines(image, notes);
+    std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
     return exitSuccess;
 }
 
@@ -224,7 +260,8 @@ int runConvert(const std::vector<std::string>& args) {
     }
     LazyModule modules(request.modulePath);
     HostImage image;
-    const int opened = openInput(request, &modules, &image);
+    std::vector<std::string> notes;
+    const int opened = openInput(request, &modules, &image, &notes);
     if (opened != exitSuccess) {
         return opened;
     }
@@ -240,12 +277,12 @@ int runConvert(const std::vector<std::string>& args) {
     switch (request.outKind) {
         case fileNull:
             std::printf("%s -> null:\n", request.in.c_str());
-            printImageLine(image);
+            printImageLines(image, notes);
             std::printf("  decoded and discarded\n");
             return exitSuccess;
         case fileBmp:
-            return saveBmp(request, &modules, image);
+            return saveBmp(request, &modules, image, notes);
         default:
-            return saveOther(request, image);
+            return saveOther(request, image, notes);
     }
 }

@@ -26,3 +26,15 @@ private:
     int percent_ = -1;
     bool drawn_ = false;
 };
+
+// The bar begun for a label and cleared again when the scope ends, however it ends.
+class ProgressShown {
+public:
+    ProgressShown(ProgressBar* bar, const std::string& label) : bar_(bar) { bar_->begin(label); }
+    ~ProgressShown() { bar_->end(); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    ProgressBar* bar_;
+};
