@@ -231,7 +231,8 @@ Picture decodeBmpFile(const std::string& path) {
     return picture;
 }
 
-Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t compression, int32_t pixelsPerMetre) {
+Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t compression, int32_t pixelsPerMetre,
+            bool topDown) {
     FileImage image;
     image.depth = depth;
     image.width = picture.width;
@@ -250,7 +251,7 @@ Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t com
         }
         image.pixels.push_back(found->second);
     }
-    Bytes file = makeImageFile(image, headerSize, false, compression);
+    Bytes file = makeImageFile(image, headerSize, topDown, compression);
     if (pixelsPerMetre != 0 && headerSize >= 40) {
         putDword(file, 38, static_cast<uint32_t>(pixelsPerMetre));
         putDword(file, 42, static_cast<uint32_t>(pixelsPerMetre));

@@ -53,7 +53,7 @@ Picture decodeBmpFile(const std::string& path);  // through the loaded module
 
 // A BMP picture file by hand: `depth` 1, 4, 8 (palette of the picture's colours) or 24.
 Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize = 40, uint32_t compression = 0,
-            int32_t pixelsPerMetre = 0);
+            int32_t pixelsPerMetre = 0, bool topDown = false);
 
 // Fields of a BMP file's headers: the image header's size, depth and compression.
 struct BmpKind {

@@ -38,12 +38,23 @@ Picture thresholded(Picture picture) {
     return picture;
 }
 
+// Rec. 601 luma, rounded: the gray image of the picture.
+Picture grayOf(Picture picture) {
+    for (Rgb& c : picture.pixels) {
+        const uint8_t level = static_cast<uint8_t>((299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000);
+        c = Rgb{level, level, level};
+    }
+    return picture;
+}
+
 std::vector<Direction> directions() {
     const Picture colours = testPicture(11, 6, 5);
     const Picture many = testPicture(21, 7, 40);
     const Picture levels = testPicture(10, 5, 9, true);
     const Picture sixteenLevels = testPicture(13, 4, 16, true);
     const Picture bits = blackAndWhitePicture(19, 5);
+    const Picture tall = testPicture(37, 700, 60);
+    const Picture tallFew = testPicture(29, 900, 14);
     const BmpKind none = {0, 0, 0};
     return {
         {"png to bmp", "in.png", pngOf(colours), "out.bmp", {}, colours, {40, 24, 0}, "Windows 24-bit"},
@@ -60,6 +71,12 @@ std::vector<Direction> directions() {
         {"bmp to pbm", "in.bmp", bmpOf(bits, 1), "out.pbm", {}, bits, none, nullptr},
         {"gray bmp to pgm", "in.bmp", bmpOf(sixteenLevels, 4), "out.pgm", {}, sixteenLevels, none, nullptr},
         {"bmp to pnm", "in.bmp", bmpOf(colours, 24, 12), "out.pnm", {}, colours, none, nullptr},
+        // Passed on band by band, the bottom band first: rows land where they belong.
+        {"tall top-down bmp to ppm", "in.bmp", bmpOf(tall, 24, 40, 0, 0, true), "out.ppm", {}, tall, none, nullptr},
+        {"tall rle8 bmp to gray pgm", "in.bmp", bmpOf(tall, 8, 40, 1), "out.pgm", {"--mode", "gray"}, grayOf(tall),
+         none, nullptr},
+        {"tall rle4 bmp to bitmap pnm", "in.bmp", bmpOf(tallFew, 4, 40, 2), "out.pnm", {"--mode", "bitmap"},
+         thresholded(grayOf(tallFew)), none, nullptr},
         {"plain pbm to pbm", "in.pbm", pnmOf(bits, '1'), "out.pbm", {}, bits, none, nullptr},
         {"plain pgm to png", "in.pgm", pnmOf(levels, '2'), "out.png", {}, levels, none, nullptr},
         {"plain ppm to ppm", "in.ppm", pnmOf(colours, '3'), "out.ppm", {}, colours, none, nullptr},

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "BandConversion.h"
 #include "Commands.h"
 #include "ConvertRequest.h"
+#include "ConvertSteps.h"
 #include "ExitStatus.h"
 #include "ImageModes.h"
 #include "Interrupt.h"
@@ -15,7 +17,6 @@
 #include "PnmFiles.h"
 #include "RefusalReason.h"
 #include "ResultNames.h"
-#include "SaveTarget.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 #include "entry/ResultCodes.h"
@@ -82,6 +83,10 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
             fileError(request.in, "reading cancelled");
             return interruptedStatus();
         }
+        if (opened.neededBytes > 0) {
+            fileError(request.in, "not enough memory: the image needs " + std::to_string(opened.neededBytes) + " bytes");
+            return exitFailed;
+        }
         if (opened.result != errNone) {
             fileError(request.in, readFailureMessage(request.in, opened.result));
             return exitFailed;
@@ -100,54 +105,6 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         return exitFailed;
     }
     return exitSuccess;
-}
-
-bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
-    HostImage converted;
-    std::string problem;
-    if (!convertMode(*image, mode, &converted, &problem)) {
-        fileError(name, "cannot become " + std::string(modeName(mode)) + ": it " + problem);
-        return false;
-    }
-    *image = std::move(converted);
-    return true;
-}
-
-// The image saved, and what became of IN's pixels on the way.
-void printImageLines(const HostImage& image, const std::vector<std::string>& notes) {
-    std::printf("  image      %s, %d x %d\n", modeName(image.mode), image.cols, image.rows);
-    for (const std::string& note : notes) {
-        std::printf("  note       %s\n", note.c_str());
-    }
-}
-
-// The save's temporary file written by `write`, then moved over OUT: on any failure or
-// interrupt OUT is left as it was and the temporary file removed. Returns the exit status.
-template <typename Write>
-int saveThroughTemporary(const ConvertRequest& request, Write write) {
-    SaveTarget target;
-    std::string problem;
-    if (!prepareSaveTarget(request.out, &target, &problem)) {
-        fileError(request.out, problem);
-        return exitFailed;
-    }
-    const int status = write(target.temporary);
-    if (status == exitSuccess && !interruptRequested()) {
-        if (commitSaveTarget(target, &problem)) {
-            return exitSuccess;
-        }
-        if (!interruptRequested()) {
-            fileError(request.out, problem);
-            abandonSaveTarget(target);
-            return exitFailed;
-        }
-    }
-    abandonSaveTarget(target);
-    if (status == exitFailed) {
-        return status;
-    }
-    fileError(request.out, "saving cancelled; nothing was written");
-    return interruptedStatus();
 }
 
 int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image,
@@ -197,7 +154,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
         return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLines(image, notes);
+    printImageLines(image.mode, image.cols, image.rows, notes);
     std::printf("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
     if (saved.recorded) {
         std::printf("  written    %s\n", describeKind(saved.written).c_str());
@@ -227,7 +184,7 @@ int saveOther(const ConvertRequest& request, const HostImage& image, const std::
             return written.outcome == pngInterrupted ? interruptedStatus() : int(exitSuccess);
         }
         std::string error;
-        if (!writeWholeFile(temporary, encodePnm(image), &error)) {
+        if (!writePnm(temporary, image, &error)) {
             fileError(request.out, "not written: " + error);
             return int(exitFailed);
         }
@@ -237,7 +194,7 @@ int saveOther(const ConvertRequest& request, const HostImage& image, const std::
         return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLines(image, notes);
+    printImageLines(image.mode, image.cols, image.rows, notes);
     std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
     return exitSuccess;
 }
@@ -259,6 +216,10 @@ int runConvert(const std::vector<std::string>& args) {
         return exitFailed;
     }
     LazyModule modules(request.modulePath);
+    if (convertsByBands(request)) {
+        ModuleHost* module = modules.get();
+        return module == nullptr ? int(exitFailed) : convertByBands(request, module);
+    }
     HostImage image;
     std::vector<std::string> notes;
     const int opened = openInput(request, &modules, &image, &notes);
@@ -277,7 +238,7 @@ int runConvert(const std::vector<std::string>& args) {
     switch (request.outKind) {
         case fileNull:
             std::printf("%s -> null:\n", request.in.c_str());
-            printImageLines(image, notes);
+            printImageLines(image.mode, image.cols, image.rows, notes);
             std::printf("  decoded and discarded\n");
             return exitSuccess;
         case fileBmp:

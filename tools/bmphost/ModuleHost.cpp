@@ -29,6 +29,8 @@ ModuleHost::ModuleHost(const std::string& modulePath) : library_(modulePath) {
     host_->faults.writeFailAt = positiveEnvironment("BMPHOST_FAIL_WRITE_AT", -1);
     host_->progressHook = [this](int32_t done, int32_t total) { progress_.update(done, total); };
     host_->abortHook = rowInterrupted;
+    // What memory can hold is converted.
+    host_->largestImageBytes = static_cast<size_t>(-1);
 }
 
 ModuleHost::Opened ModuleHost::open(const std::string& path) {
@@ -38,15 +40,27 @@ ModuleHost::Opened ModuleHost::open(const std::string& path) {
     progress_.end();
     opened.result = outcome.result;
     if (opened.result == errNone) {
-        // The test host holds no image larger than it can afford; such rows never arrive.
-        if (outcome.image.pixels.size() != static_cast<size_t>(outcome.image.rowBytes()) * outcome.image.rows) {
+        // An image the test host could not allocate: its rows never arrived.
+        const int64_t needed = static_cast<int64_t>(outcome.image.rowBytes()) * outcome.image.rows;
+        if (static_cast<int64_t>(outcome.image.pixels.size()) != needed) {
             opened.result = errNoMemory;
+            opened.neededBytes = needed;
             return opened;
         }
         opened.image = std::move(outcome.image);
         opened.info = *static_cast<const BmpInfo*>(*host_->block().keptInfo);
     }
     return opened;
+}
+
+int16_t ModuleHost::stream(const std::string& path,
+                           const std::function<bool(const HostImage&, int16_t, int16_t)>& band) {
+    progress_.begin("reading " + baseName(path));
+    host_->bandHook = band;
+    const int16_t result = host_->readFile(path).result;
+    host_->bandHook = nullptr;
+    progress_.end();
+    return result;
 }
 
 ModuleHost::Saved ModuleHost::save(const std::string& path, const std::string& shownName, const HostImage& image,

@@ -5,6 +5,7 @@
 //   BMPHOST_FAIL_WRITE_AT=N   the module's writes stop at byte N of the file, as on a full disk
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,13 +23,20 @@ public:
     const ModuleLibrary& library() const { return library_; }
     TestHost& host() { return *host_; }
 
-    // The read family on the file; the image as delivered and the document's record.
+    // The read family on the file; the image as delivered and the document's record. An image
+    // that memory cannot hold ends with errNoMemory and the bytes it needed.
     struct Opened {
         int16_t result = 0;
         HostImage image;
         BmpInfo info = {};
+        int64_t neededBytes = 0;
     };
     Opened open(const std::string& path);
+
+    // The read family with each band passed to `band` as it arrives, no image held; the
+    // result, hostBandRefused when `band` answered false. The arguments are the test host's
+    // bandHook's.
+    int16_t stream(const std::string& path, const std::function<bool(const HostImage&, int16_t, int16_t)>& band);
 
     // Options, estimate and write families, the file written to `path`; `shownName` names it
     // on the progress bar.

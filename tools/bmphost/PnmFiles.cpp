@@ -1,7 +1,9 @@
 #include "PnmFiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "ImageModes.h"
 #include "entry/ResultCodes.h"
@@ -171,7 +173,17 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
         *error = "the header is not followed by pixel data";
         return false;
     }
-    HostImage decoded = HostImage::make(mode, static_cast<int16_t>(width), static_cast<int16_t>(height));
+    HostImage decoded;
+    decoded.mode = mode;
+    decoded.cols = static_cast<int16_t>(width);
+    decoded.rows = static_cast<int16_t>(height);
+    const size_t bytes = static_cast<size_t>(decoded.rowBytes()) * static_cast<size_t>(height);
+    try {
+        decoded.pixels.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory: the image needs " + std::to_string(bytes) + " bytes";
+        return false;
+    }
     setModePalette(&decoded);
     bool read = false;
     if (mode == modeBitmap) {
@@ -186,22 +198,78 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
     return read;
 }
 
-Bytes encodePnm(const HostImage& image) {
-    const char* magic = image.mode == modeBitmap ? "P4" : image.mode == modeGray ? "P5" : "P6";
-    std::string header = std::string(magic) + "\n" + std::to_string(image.cols) + " " + std::to_string(image.rows) + "\n";
-    if (image.mode != modeBitmap) {
+PnmWriter::~PnmWriter() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool PnmWriter::fail() {
+    if (error_.empty()) {
+        error_ = std::strerror(errno);
+    }
+    return false;
+}
+
+bool PnmWriter::begin(const std::string& path, int16_t mode, int16_t cols, int16_t rows) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        return fail();
+    }
+    const char* magic = mode == modeBitmap ? "P4" : mode == modeGray ? "P5" : "P6";
+    std::string header = std::string(magic) + "\n" + std::to_string(cols) + " " + std::to_string(rows) + "\n";
+    if (mode != modeBitmap) {
         header += "255\n";
     }
-    Bytes out(header.begin(), header.end());
-    const size_t start = out.size();
-    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+    dataStart_ = static_cast<int64_t>(header.size());
+    rowBytes_ = mode == modeBitmap ? (cols + 7) / 8 : mode == modeGray ? cols : 3 * static_cast<int64_t>(cols);
+    return std::fwrite(header.data(), 1, header.size(), file_) == header.size() || fail();
+}
+
+bool PnmWriter::writeBand(const HostImage& band, int top) {
+    if (file_ == nullptr || !error_.empty()) {
+        return false;
+    }
+    const int64_t offset = dataStart_ + static_cast<int64_t>(top) * rowBytes_;
+#if defined(_WIN32)
+    const bool placed = _fseeki64(file_, offset, SEEK_SET) == 0;
+#else
+    const bool placed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    if (!placed) {
+        return fail();
+    }
     // The bits past the last column of a bitmap row are fill: written as 0.
-    const int spareBits = (8 - image.cols % 8) % 8;
-    if (image.mode == modeBitmap && spareBits != 0) {
-        const size_t rowBytes = static_cast<size_t>(image.rowBytes());
-        for (int y = 0; y < image.rows; ++y) {
-            out[start + (y + 1) * rowBytes - 1] &= static_cast<uint8_t>(0xFF << spareBits);
+    const int spareBits = (8 - band.cols % 8) % 8;
+    const size_t rowBytes = static_cast<size_t>(rowBytes_);
+    if (band.mode != modeBitmap || spareBits == 0) {
+        return std::fwrite(band.pixels.data(), 1, band.pixels.size(), file_) == band.pixels.size() || fail();
+    }
+    std::vector<uint8_t> row(rowBytes);
+    for (int y = 0; y < band.rows; ++y) {
+        std::memcpy(row.data(), band.pixels.data() + y * rowBytes, rowBytes);
+        row[rowBytes - 1] &= static_cast<uint8_t>(0xFF << spareBits);
+        if (std::fwrite(row.data(), 1, rowBytes, file_) != rowBytes) {
+            return fail();
         }
     }
-    return out;
+    return true;
+}
+
+bool PnmWriter::finish() {
+    if (file_ == nullptr) {
+        return false;
+    }
+    // Closing flushes: a full disk may show only here.
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return (closed || fail()) && error_.empty();
+}
+
+bool writePnm(const std::string& path, const HostImage& image, std::string* error) {
+    PnmWriter writer;
+    const bool written = writer.begin(path, image.mode, image.cols, image.rows) && writer.writeBand(image, 0) &&
+                         writer.finish();
+    *error = writer.error();
+    return written;
 }
