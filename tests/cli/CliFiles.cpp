@@ -231,6 +231,14 @@ Picture decodeBmpFile(const std::string& path) {
     return picture;
 }
 
+Picture decodeFileByKind(const std::string& path) {
+    const std::string extension = path.substr(path.size() - 4);
+    if (extension == ".bmp") {
+        return decodeBmpFile(path);
+    }
+    return extension == ".png" ? decodePngFile(path) : decodePnmFile(path);
+}
+
 Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t compression, int32_t pixelsPerMetre,
             bool topDown) {
     FileImage image;

@@ -50,6 +50,8 @@ Bytes pnmOf(const Picture& picture, char form);
 Picture decodePngFile(const std::string& path);
 Picture decodePnmFile(const std::string& path);  // binary forms P4, P5, P6
 Picture decodeBmpFile(const std::string& path);  // through the loaded module
+// One of the three by the file's extension: .bmp, .png, or else PNM.
+Picture decodeFileByKind(const std::string& path);
 
 // A BMP picture file by hand: `depth` 1, 4, 8 (palette of the picture's colours) or 24.
 Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize = 40, uint32_t compression = 0,

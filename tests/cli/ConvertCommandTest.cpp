@@ -91,14 +91,6 @@ std::vector<Direction> directions() {
     };
 }
 
-Picture decodeOutput(const std::string& path) {
-    const std::string extension = path.substr(path.size() - 4);
-    if (extension == ".bmp") {
-        return decodeBmpFile(path);
-    }
-    return extension == ".png" ? decodePngFile(path) : decodePnmFile(path);
-}
-
 TEST(ConvertCommandTest, EveryDirectionKeepsThePicture) {
     for (const Direction& direction : directions()) {
         SCOPED_TRACE(direction.name);
@@ -113,7 +105,7 @@ TEST(ConvertCommandTest, EveryDirectionKeepsThePicture) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind(in + " -> " + out + "\n", 0), 0u) << run.out;
 
-        const Picture got = decodeOutput(out);
+        const Picture got = decodeFileByKind(out);
         EXPECT_EQ(got.width, direction.expected.width);
         EXPECT_EQ(got.height, direction.expected.height);
         EXPECT_EQ(got.pixels, direction.expected.pixels);

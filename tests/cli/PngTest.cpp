@@ -120,14 +120,6 @@ struct Reading {
     const char* note;     // empty: none
 };
 
-Picture decodeOutput(const std::string& path) {
-    const std::string extension = path.substr(path.size() - 4);
-    if (extension == ".bmp") {
-        return decodeBmpFile(path);
-    }
-    return extension == ".png" ? decodePngFile(path) : decodePnmFile(path);
-}
-
 std::vector<Reading> readings() {
     const Picture twelve = testPicture(11, 6, 12);
     const Picture four = testPicture(9, 5, 4);
@@ -223,7 +215,7 @@ TEST(PngTest, ReadingKeepsWhatThePictureHolds) {
         EXPECT_EQ(reportValue(run.out, "written"), item.written) << run.out;
         // The first note is the one about IN.
         EXPECT_EQ(reportValue(run.out, "note"), item.note) << run.out;
-        const Picture got = decodeOutput(out);
+        const Picture got = decodeFileByKind(out);
         EXPECT_EQ(got.width, item.expected.width);
         EXPECT_EQ(got.height, item.expected.height);
         EXPECT_EQ(got.pixels, item.expected.pixels);
