@@ -347,6 +347,38 @@ TEST(PngTest, DamagedAndCutFilesAreRefusedWithAReason) {
     }
 }
 
+TEST(PngTest, AFileCutOrChangedAnywhereEndsWithAnAnswer) {
+    PngFixture fixture = paletteFixture(testPicture(23, 17, 12), 4);
+    fixture.interlaced = true;
+    fixture.paletteAlpha = {0, 128};
+    fixture.pixelsPerMetre = 2835;
+    const Bytes good = pngFileOf(fixture);
+    std::vector<Bytes> variants;
+    for (size_t cut = 0; cut < good.size(); cut += good.size() / 9 + 1) {
+        variants.push_back(Bytes(good.begin(), good.begin() + cut));
+    }
+    for (size_t at = 9; at < good.size(); at += good.size() / 9 + 1) {
+        Bytes changed = good;
+        changed[at] ^= 0x5A;
+        variants.push_back(changed);
+    }
+    TempFolder folder;
+    const std::string in = folder.file("in.png");
+    for (size_t i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE(i);
+        writeBytes(in, variants[i]);
+        const ProgramRun run = runBmphost({"convert", in, folder.file("out.ppm")});
+        // Opened (a changed byte libpng passes over, with a warning), or refused with a reason:
+        // never a crash, a sanitizer's report or a hang.
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+        if (run.status == 1) {
+            EXPECT_NE(run.err.find("bmphost: " + in + ": "), std::string::npos) << run.err;
+        }
+    }
+}
+
 TEST(PngTest, LibpngWarningsAreToldAndTheFileStillOpens) {
     PngFixture fixture = rgbFixture(testPicture(6, 4, 5));
     fixture.pixelsPerMetre = 11811;
