@@ -1,7 +1,6 @@
 #include "PnmFiles.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -198,72 +197,19 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
     return read;
 }
 
-PnmWriter::~PnmWriter() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
-}
-
-bool PnmWriter::fail() {
-    if (error_.empty()) {
-        error_ = std::strerror(errno);
-    }
-    return false;
-}
-
 bool PnmWriter::begin(const std::string& path, int16_t mode, int16_t cols, int16_t rows) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        return fail();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return rows_.fail();
     }
     const char* magic = mode == modeBitmap ? "P4" : mode == modeGray ? "P5" : "P6";
     std::string header = std::string(magic) + "\n" + std::to_string(cols) + " " + std::to_string(rows) + "\n";
     if (mode != modeBitmap) {
         header += "255\n";
     }
-    dataStart_ = static_cast<int64_t>(header.size());
-    rowBytes_ = mode == modeBitmap ? (cols + 7) / 8 : mode == modeGray ? cols : 3 * static_cast<int64_t>(cols);
-    return std::fwrite(header.data(), 1, header.size(), file_) == header.size() || fail();
-}
-
-bool PnmWriter::writeBand(const HostImage& band, int top) {
-    if (file_ == nullptr || !error_.empty()) {
-        return false;
-    }
-    const int64_t offset = dataStart_ + static_cast<int64_t>(top) * rowBytes_;
-#if defined(_WIN32)
-    const bool placed = _fseeki64(file_, offset, SEEK_SET) == 0;
-#else
-    const bool placed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-    if (!placed) {
-        return fail();
-    }
-    // The bits past the last column of a bitmap row are fill: written as 0.
-    const int spareBits = (8 - band.cols % 8) % 8;
-    const size_t rowBytes = static_cast<size_t>(rowBytes_);
-    if (band.mode != modeBitmap || spareBits == 0) {
-        return std::fwrite(band.pixels.data(), 1, band.pixels.size(), file_) == band.pixels.size() || fail();
-    }
-    std::vector<uint8_t> row(rowBytes);
-    for (int y = 0; y < band.rows; ++y) {
-        std::memcpy(row.data(), band.pixels.data() + y * rowBytes, rowBytes);
-        row[rowBytes - 1] &= static_cast<uint8_t>(0xFF << spareBits);
-        if (std::fwrite(row.data(), 1, rowBytes, file_) != rowBytes) {
-            return fail();
-        }
-    }
-    return true;
-}
-
-bool PnmWriter::finish() {
-    if (file_ == nullptr) {
-        return false;
-    }
-    // Closing flushes: a full disk may show only here.
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return (closed || fail()) && error_.empty();
+    const int64_t rowBytes = mode == modeBitmap ? (cols + 7) / 8 : mode == modeGray ? cols : 3 * static_cast<int64_t>(cols);
+    rows_.adopt(file, static_cast<int64_t>(header.size()), rowBytes);
+    return std::fwrite(header.data(), 1, header.size(), file) == header.size() || rows_.fail();
 }
 
 bool writePnm(const std::string& path, const HostImage& image, std::string* error) {

@@ -2,9 +2,9 @@
 // Samples of up to 16 bits are read and scaled to 8; the binary forms are written.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "RowFile.h"
 #include "TestHost.h"
 #include "WholeFiles.h"
 
@@ -14,27 +14,17 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error);
 // for a bitmap image, P5 for gray, P6 for RGB.
 class PnmWriter {
 public:
-    PnmWriter() = default;
-    ~PnmWriter();
-    PnmWriter(const PnmWriter&) = delete;
-    PnmWriter& operator=(const PnmWriter&) = delete;
-
     // The file and its header; the mode must be bitmap, gray or RGB.
     bool begin(const std::string& path, int16_t mode, int16_t cols, int16_t rows);
     // The band's rows, image row `top` first, in the mode begun with.
-    bool writeBand(const HostImage& band, int top);
+    bool writeBand(const HostImage& band, int top) { return rows_.writeBand(band, top); }
     // Flushed and closed.
-    bool finish();
+    bool finish() { return rows_.close(); }
     // The system's reason for the first failure.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return rows_.error(); }
 
 private:
-    bool fail();
-
-    std::FILE* file_ = nullptr;
-    int64_t dataStart_ = 0;
-    int64_t rowBytes_ = 0;
-    std::string error_;
+    RowFile rows_;
 };
 
 // The whole image through PnmWriter; false with the system's reason.
