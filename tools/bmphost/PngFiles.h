@@ -57,9 +57,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The palette entries an indexed image uses: its highest index plus one.
-int paletteEntriesUsed(const HostImage& image);
-
 // The whole image, through PngWriter; `shownName` names it on the progress bar.
 PngResult writePng(const std::string& path, const std::string& shownName, const HostImage& image, int level,
                    ProgressBar* progress);

@@ -24,6 +24,12 @@ png_uint_32 pixelsPerMetre(int32_t resolution) {
     return static_cast<png_uint_32>(std::lround(std::max(resolution, 0) / 65536.0 / metresPerInch));
 }
 
+// The palette entries an indexed image uses: its highest index plus one.
+int paletteEntriesUsed(const HostImage& image) {
+    const uint8_t highest = image.pixels.empty() ? 0 : *std::max_element(image.pixels.begin(), image.pixels.end());
+    return highest + 1;
+}
+
 }  // namespace
 
 struct PngWriter::State {
@@ -147,11 +153,6 @@ bool PngWriter::finish() {
         return false;
     }
     return true;
-}
-
-int paletteEntriesUsed(const HostImage& image) {
-    const uint8_t highest = image.pixels.empty() ? 0 : *std::max_element(image.pixels.begin(), image.pixels.end());
-    return highest + 1;
 }
 
 PngResult writePng(const std::string& path, const std::string& shownName, const HostImage& image, int level,

@@ -46,24 +46,6 @@ bool readFileHead(const std::string& path, size_t count, Bytes* head, std::strin
     return true;
 }
 
-bool writeWholeFile(const std::string& path, const Bytes& content, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = systemReason();
-        return false;
-    }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    if (!written) {
-        *error = systemReason();
-    }
-    // Closing flushes: a full disk may show only here.
-    if (std::fclose(file) != 0 && written) {
-        *error = systemReason();
-        return false;
-    }
-    return written;
-}
-
 int64_t fileLength(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
