@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <thread>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,7 +156,29 @@ TEST(SaveSafetyTest, AnOutputFolderThatDoesNotExistIsNamedWithTheSystemsReason) 
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.png"});
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+
+TEST(SaveSafetyTest, AReadOnlyFileIsRefusedAndLeftAlone) {
+    TempFolder folder;
+    const std::string in = folder.file("in.png");
+    writeBytes(in, pngOf(testPicture(8, 5, 6)));
+    for (const char* output : {"out.bmp", "out.ppm"}) {
+        SCOPED_TRACE(output);
+        const std::string out = folder.file(output);
+        writeBytes(out, Bytes{'o', 'l', 'd'});
+        SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_READONLY);
+        const ProgramRun run = runBmphost({"convert", in, out});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("bmphost: " + out + ": cannot replace it: Permission denied; it was left as it was"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
+        SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.png", "out.bmp", "out.ppm"}));
+}
+
+#else
 
 unsigned modeOf(const std::string& path) {
     struct stat status;
