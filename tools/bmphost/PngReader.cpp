@@ -215,6 +215,15 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
     decoded.rows = static_cast<int16_t>(shape.height);
     const size_t rows = shape.height;
     const size_t hostRowBytes = static_cast<size_t>(decoded.rowBytes());
+    // Rows are read straight into the host's rows, or composited from colour and alpha: libpng's
+    // rows must be exactly that long.
+    const size_t colours = shape.mode == modeRGB ? 3 : 1;
+    const size_t expectedRowBytes = shape.alpha ? shape.width * (colours + 1) : hostRowBytes;
+    if (shape.rowBytes != expectedRowBytes) {
+        pngFail(&library, "libpng gives rows of " + std::to_string(shape.rowBytes) + " bytes where " +
+                              std::to_string(expectedRowBytes) + " were expected");
+        return library.result;
+    }
     // Interlaced rows with alpha are composited once every pass has filled them.
     const size_t readBytes = shape.alpha ? shape.rowBytes * (shape.passes > 1 ? rows : 1) : 0;
     std::vector<uint8_t> read;
