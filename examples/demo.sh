@@ -85,4 +85,10 @@ for entry in "${kinds[@]}"; do
 done
 echo
 echo "The files are in $out; the estimate leaves out the zero bytes that pad a file to a multiple of 4."
+# The native bmphost for everyday use is the optimised one; build/native holds the tests' build,
+# under the sanitizers.
+release=build/native-release/bin/bmphost
+if [ -x "$release" ]; then
+  echo "bmphost for Linux: $release (for example: $release info $out/win-4-rle4.bmp)"
+fi
 exit $failed

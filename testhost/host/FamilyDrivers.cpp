@@ -2,15 +2,13 @@
 // stripe buffer and the host's image after every call that leaves pixels set.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "StripeCopy.h"
 #include "TestHostState.h"
 #include "entry/Phases.h"
 
 namespace {
-
-// An image the module describes as larger than this is not held: its rows are not copied.
-const size_t largestHeldImage = size_t(1) << 28;
 
 // A family's result is the first non-zero result of its calls.
 void keepFirst(int16_t* result, int16_t next) {
@@ -47,16 +45,45 @@ HostImage TestHost::describedImage() const {
     image.resY = block_.resY;
     std::memcpy(image.palette, block_.palette, sizeof image.palette);
     const size_t bytes = static_cast<size_t>(image.rowBytes()) * static_cast<size_t>(std::max<int16_t>(image.rows, 0));
-    if (bytes <= largestHeldImage) {
-        image.pixels.assign(bytes, 0);
+    if (!bandHook && bytes <= largestImageBytes) {
+        try {
+            image.pixels.assign(bytes, 0);
+        } catch (const std::bad_alloc&) {
+            image.pixels.clear();  // not held, as an image over the limit
+        }
     }
     return image;
 }
 
-bool TestHost::areaInsideBuffer(const HostImage& image) {
+bool TestHost::passBand(const HostImage& described) {
+    StripeLayout layout = stripeLayoutOf(block_);
+    const int16_t top = std::max<int16_t>(layout.area.top, 0);
+    const int16_t bottom = std::min<int16_t>(layout.area.bottom, described.rows);
+    if (bottom <= top) {
+        return true;  // no row of the image to pass
+    }
+    HostImage band;
+    band.mode = described.mode;
+    band.cols = described.cols;
+    band.rows = static_cast<int16_t>(bottom - top);
+    band.resX = described.resX;
+    band.resY = described.resY;
+    std::memcpy(band.palette, described.palette, sizeof band.palette);
+    band.pixels.assign(static_cast<size_t>(band.rowBytes()) * static_cast<size_t>(band.rows), 0);
+    // The same rows, counted from the band's first.
+    layout.area.top = static_cast<int16_t>(layout.area.top - top);
+    layout.area.bottom = static_cast<int16_t>(layout.area.bottom - top);
+    if (!areaInsideBuffer(band, &layout)) {
+        return true;  // counted as outside the buffer, not copied
+    }
+    copyStripeToImage(layout, block_.pixels, &band);
+    return bandHook(band, top, described.rows);
+}
+
+bool TestHost::areaInsideBuffer(const HostImage& image, const StripeLayout* layout) {
     int64_t lowest = 0;
     int64_t end = 0;
-    if (!stripeSpan(stripeLayoutOf(block_), image, &lowest, &end)) {
+    if (!stripeSpan(layout != nullptr ? *layout : stripeLayoutOf(block_), image, &lowest, &end)) {
         return false;  // nothing of the image to move
     }
     for (const auto& buffer : state_->buffers) {
@@ -73,12 +100,14 @@ bool TestHost::areaInsideBuffer(const HostImage& image) {
     return false;
 }
 
-int16_t TestHost::runContinues(int16_t selector, int16_t rows, const std::function<void()>& moveArea, int* calls) {
+int16_t TestHost::runContinues(int16_t selector, int16_t rows, const std::function<bool()>& moveArea, int* calls) {
     // Every call that leaves pixels set hands over at least one row, and one more finds none.
     const int mostCalls = std::max<int>(rows, 0) + 2;
     while (block_.pixels != nullptr) {
         state_->counters.areas.push_back(block_.area);
-        moveArea();
+        if (!moveArea()) {
+            return hostBandRefused;
+        }
         if (*calls >= mostCalls) {
             return hostRunaway;
         }
@@ -110,9 +139,13 @@ TestHost::ReadOutcome TestHost::readFile(const std::string& path, int16_t modeMa
         outcome.image = describedImage();
         HostImage& image = outcome.image;
         outcome.result = runContinues(selectorReadContinue, image.rows, [&] {
+            if (bandHook) {
+                return passBand(image);
+            }
             if (areaInsideBuffer(image)) {
                 copyStripeToImage(stripeLayoutOf(block_), block_.pixels, &image);
             }
+            return true;
         }, &outcome.continueCalls);
         keepFirst(&outcome.result, call(selectorReadFinish));
     }
@@ -145,6 +178,7 @@ TestHost::EstimateOutcome TestHost::runEstimate(const HostImage& image) {
             if (areaInsideBuffer(image)) {
                 fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
             }
+            return true;
         }, &outcome.continueCalls);
         keepFirst(&outcome.result, call(selectorEstimateFinish));
     }
@@ -169,6 +203,7 @@ int16_t TestHost::writeFile(const std::string& path, const HostImage& image) {
             if (areaInsideBuffer(image)) {
                 fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
             }
+            return true;
         }, &continueCalls);
         keepFirst(&result, call(selectorWriteFinish));
     }

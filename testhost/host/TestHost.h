@@ -10,11 +10,14 @@
 
 #include "host/HostInterface.h"
 
+struct StripeLayout;
+
 // Results the host itself gives a family or a descriptor operation, apart from every module code.
 enum HostResult : int16_t {
     hostOpenFailed = -30901,        // the family's file could not be opened
     hostRunaway = -30902,           // continue calls went on past one per row and were stopped
     hostDescriptorMisuse = -30903,  // unknown token, no current key, or a value of the other type
+    hostBandRefused = -30904,       // the band hook took no more rows
 };
 
 typedef void(HOSTCALL* EntryPointProc)(int16_t selector, FormatParamBlock* block, Handle* globalsSlot,
@@ -147,6 +150,14 @@ public:
     // counter or the hook says so. Empty: not called.
     std::function<void(int32_t done, int32_t total)> progressHook;
     std::function<bool()> abortHook;
+    // A host that passes rows on instead of holding them: when set, readFile holds no pixels,
+    // and after each call that leaves pixels set the area's rows within the image go to the
+    // hook as an image of just those rows (description as read), with the image row of the
+    // first and the image's height. A false answer ends the family with hostBandRefused after
+    // its finish phase.
+    std::function<bool(const HostImage& band, int16_t top, int16_t imageRows)> bandHook;
+    // readFile holds no image of more bytes than this: its rows are not copied.
+    size_t largestImageBytes = size_t(1) << 28;
 
     // One call of the entry point with the host's block, globals slot and result cell; returns
     // the cell. The cell is set to resultSentinel before the call, so a call that does not write
@@ -221,10 +232,14 @@ private:
     void releaseScriptDescriptor();
     void prepareStart();
     HostImage describedImage() const;
-    // Runs the continue calls while pixels is non-null; before each, records the area and moves it.
-    int16_t runContinues(int16_t selector, int16_t rows, const std::function<void()>& moveArea, int* calls);
+    // Runs the continue calls while pixels is non-null; before each, records the area and moves
+    // it. A move that answers false ends the calls with hostBandRefused.
+    int16_t runContinues(int16_t selector, int16_t rows, const std::function<bool()>& moveArea, int* calls);
+    // The area's rows as an image of their own, to bandHook; its answer.
+    bool passBand(const HostImage& described);
     // True when the area's rows lie in the live buffer that pixels points into; counted if not.
-    bool areaInsideBuffer(const HostImage& image);
+    // The area is the block's, or `layout`'s when given.
+    bool areaInsideBuffer(const HostImage& image, const StripeLayout* layout = nullptr);
 
     EntryPointProc entry_;
     FormatParamBlock block_;

@@ -231,7 +231,16 @@ Picture decodeBmpFile(const std::string& path) {
     return picture;
 }
 
-Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t compression, int32_t pixelsPerMetre) {
+Picture decodeFileByKind(const std::string& path) {
+    const std::string extension = path.substr(path.size() - 4);
+    if (extension == ".bmp") {
+        return decodeBmpFile(path);
+    }
+    return extension == ".png" ? decodePngFile(path) : decodePnmFile(path);
+}
+
+Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t compression, int32_t pixelsPerMetre,
+            bool topDown) {
     FileImage image;
     image.depth = depth;
     image.width = picture.width;
@@ -250,7 +259,7 @@ Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize, uint32_t com
         }
         image.pixels.push_back(found->second);
     }
-    Bytes file = makeImageFile(image, headerSize, false, compression);
+    Bytes file = makeImageFile(image, headerSize, topDown, compression);
     if (pixelsPerMetre != 0 && headerSize >= 40) {
         putDword(file, 38, static_cast<uint32_t>(pixelsPerMetre));
         putDword(file, 42, static_cast<uint32_t>(pixelsPerMetre));

@@ -50,10 +50,12 @@ Bytes pnmOf(const Picture& picture, char form);
 Picture decodePngFile(const std::string& path);
 Picture decodePnmFile(const std::string& path);  // binary forms P4, P5, P6
 Picture decodeBmpFile(const std::string& path);  // through the loaded module
+// One of the three by the file's extension: .bmp, .png, or else PNM.
+Picture decodeFileByKind(const std::string& path);
 
 // A BMP picture file by hand: `depth` 1, 4, 8 (palette of the picture's colours) or 24.
 Bytes bmpOf(const Picture& picture, int depth, uint32_t headerSize = 40, uint32_t compression = 0,
-            int32_t pixelsPerMetre = 0);
+            int32_t pixelsPerMetre = 0, bool topDown = false);
 
 // Fields of a BMP file's headers: the image header's size, depth and compression.
 struct BmpKind {

@@ -38,12 +38,23 @@ Picture thresholded(Picture picture) {
     return picture;
 }
 
+// Rec. 601 luma, rounded: the gray image of the picture.
+Picture grayOf(Picture picture) {
+    for (Rgb& c : picture.pixels) {
+        const uint8_t level = static_cast<uint8_t>((299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000);
+        c = Rgb{level, level, level};
+    }
+    return picture;
+}
+
 std::vector<Direction> directions() {
     const Picture colours = testPicture(11, 6, 5);
     const Picture many = testPicture(21, 7, 40);
     const Picture levels = testPicture(10, 5, 9, true);
     const Picture sixteenLevels = testPicture(13, 4, 16, true);
     const Picture bits = blackAndWhitePicture(19, 5);
+    const Picture tall = testPicture(37, 700, 60);
+    const Picture tallFew = testPicture(29, 900, 14);
     const BmpKind none = {0, 0, 0};
     return {
         {"png to bmp", "in.png", pngOf(colours), "out.bmp", {}, colours, {40, 24, 0}, "Windows 24-bit"},
@@ -60,6 +71,15 @@ std::vector<Direction> directions() {
         {"bmp to pbm", "in.bmp", bmpOf(bits, 1), "out.pbm", {}, bits, none, nullptr},
         {"gray bmp to pgm", "in.bmp", bmpOf(sixteenLevels, 4), "out.pgm", {}, sixteenLevels, none, nullptr},
         {"bmp to pnm", "in.bmp", bmpOf(colours, 24, 12), "out.pnm", {}, colours, none, nullptr},
+        // Passed on band by band, the bottom band first: rows land where they belong.
+        {"tall top-down bmp to ppm", "in.bmp", bmpOf(tall, 24, 40, 0, 0, true), "out.ppm", {}, tall, none, nullptr},
+        {"tall rle8 bmp to gray pgm", "in.bmp", bmpOf(tall, 8, 40, 1), "out.pgm", {"--mode", "gray"}, grayOf(tall),
+         none, nullptr},
+        {"tall rle4 bmp to bitmap pnm", "in.bmp", bmpOf(tallFew, 4, 40, 2), "out.pnm", {"--mode", "bitmap"},
+         thresholded(grayOf(tallFew)), none, nullptr},
+        {"tall top-down bmp to png", "in.bmp", bmpOf(tall, 8, 40, 0, 0, true), "out.png", {}, tall, none, nullptr},
+        {"tall rle4 bmp to bitmap png", "in.bmp", bmpOf(tallFew, 4, 40, 2), "out.png", {"--mode", "bitmap"},
+         thresholded(grayOf(tallFew)), none, nullptr},
         {"plain pbm to pbm", "in.pbm", pnmOf(bits, '1'), "out.pbm", {}, bits, none, nullptr},
         {"plain pgm to png", "in.pgm", pnmOf(levels, '2'), "out.png", {}, levels, none, nullptr},
         {"plain ppm to ppm", "in.ppm", pnmOf(colours, '3'), "out.ppm", {}, colours, none, nullptr},
@@ -72,14 +92,6 @@ std::vector<Direction> directions() {
         {"gray png to bitmap bmp", "in.png", pngOf(levels, true), "out.bmp", {"--mode", "bitmap"}, thresholded(levels),
          {40, 1, 0}, "Windows 1-bit"},
     };
-}
-
-Picture decodeOutput(const std::string& path) {
-    const std::string extension = path.substr(path.size() - 4);
-    if (extension == ".bmp") {
-        return decodeBmpFile(path);
-    }
-    return extension == ".png" ? decodePngFile(path) : decodePnmFile(path);
 }
 
 TEST(ConvertCommandTest, EveryDirectionKeepsThePicture) {
@@ -96,7 +108,7 @@ TEST(ConvertCommandTest, EveryDirectionKeepsThePicture) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind(in + " -> " + out + "\n", 0), 0u) << run.out;
 
-        const Picture got = decodeOutput(out);
+        const Picture got = decodeFileByKind(out);
         EXPECT_EQ(got.width, direction.expected.width);
         EXPECT_EQ(got.height, direction.expected.height);
         EXPECT_EQ(got.pixels, direction.expected.pixels);
@@ -131,21 +143,26 @@ TEST(ConvertCommandTest, TheModuleFitsTheChoicesToTheImageAndTheReportSaysWhy) {
     // No black among the colours: the module keeps a black entry as well, so 15 colours fill
     // the 16 entries of 4 bits.
     const Bytes fifteen = pngOf(testPicture(12, 4, 15));
+    const Bytes sixteen = pngOf(testPicture(16, 4, 16));
     const Bytes forty = pngOf(testPicture(12, 4, 40));
     const std::vector<Fitting> cases = {
-        {"asked as written", fifteen, {"--mode", "indexed", "--depth", "8", "--rle"}, "Windows, 8 bits, RLE",
+        {"asked as written", fifteen, {"--mode", "indexed", "--depth", "8", "--rle"}, "8 bits, RLE",
          "Windows 8-bit RLE8", ""},
-        {"default depth of an indexed image", fifteen, {"--mode", "indexed"}, "Windows, 24 bits, uncompressed",
+        {"nothing asked", fifteen, {"--mode", "indexed"}, "nothing", "Windows 4-bit", ""},
+        {"every choice asked", fifteen, {"--mode", "indexed", "--windows", "--depth", "4"}, "Windows, 4 bits",
          "Windows 4-bit", ""},
-        {"os2 drops compression", fifteen, {"--mode", "indexed", "--os2", "--rle"}, "OS/2, 24 bits, RLE", "OS/2 4-bit",
+        {"os2 drops compression", fifteen, {"--mode", "indexed", "--os2", "--rle"}, "OS/2, RLE", "OS/2 4-bit",
          "OS/2 files are never compressed"},
-        {"too many entries for 4 bits", forty, {"--mode", "indexed", "--depth", "4"}, "Windows, 4 bits, uncompressed",
-         "Windows 8-bit", "more than 16 palette entries are in use: 4 bits cannot hold them"},
-        {"rgb stays 24 bits", forty, {"--depth", "1"}, "Windows, 1 bit, uncompressed", "Windows 24-bit",
+        // Sixteen colours and no black: the black that fills the rest of the table counts too.
+        {"sixteen colours and the first black", sixteen, {"--mode", "indexed", "--depth", "4"}, "4 bits",
+         "Windows 8-bit",
+         "4 bits hold 16 palette entries, and 17 are in use: the module counts every entry up to the last colour "
+         "(entry 15), the first black (entry 16)"},
+        {"rgb stays 24 bits", forty, {"--depth", "1"}, "1 bit", "Windows 24-bit",
          "an RGB image is written at 24 bits; --mode chooses the image's mode"},
-        {"gray is 8 bits", forty, {"--mode", "gray", "--depth", "4", "--rle"}, "Windows, 4 bits, RLE",
-         "Windows 8-bit RLE8", "a gray image is written at 8 bits; --mode chooses the image's mode"},
-        {"bitmap is never compressed", forty, {"--mode", "bitmap", "--rle"}, "Windows, 24 bits, RLE", "Windows 1-bit",
+        {"gray is 8 bits", forty, {"--mode", "gray", "--depth", "4", "--rle"}, "4 bits, RLE", "Windows 8-bit RLE8",
+         "a gray image is written at 8 bits; --mode chooses the image's mode"},
+        {"bitmap is never compressed", forty, {"--mode", "bitmap", "--rle"}, "RLE", "Windows 1-bit",
          "only 4-bit and 8-bit files are compressed"},
     };
     for (const Fitting& fitting : cases) {
@@ -222,7 +239,7 @@ TEST(ConvertCommandTest, DamagedInputsAreRefusedWithTheirFileNamed) {
     const Bytes ppm = pnmOf(picture, '6');
     const Bytes pgm = pnmOf(picture, '5');
     const std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
-        {"cut.png", Bytes(png.begin(), png.begin() + 40), "the PNG decoder refused it"},
+        {"cut.png", Bytes(png.begin(), png.begin() + 40), "the file ends inside its chunks before the image data"},
         {"bmp.png", bmpOf(picture, 24), "not a PNG file"},
         {"cut.ppm", Bytes(ppm.begin(), ppm.end() - 1), "the file ends inside its pixel data"},
         {"text.pgm", Bytes{'P', '5', ' ', 'x'}, "the header is damaged"},

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,12 +21,15 @@ extern char** environ;
 
 namespace {
 
-// Runs bmphost with standard error on a new pseudo-terminal; returns what it drew there.
-std::string terminalOutput(const std::vector<std::string>& args, int* status) {
+// Runs bmphost with standard error on a new pseudo-terminal of `columns` (0: of unknown
+// width); returns what it drew there.
+std::string terminalOutput(const std::vector<std::string>& args, int* status, unsigned short columns = 0) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         return std::string();
     }
+    const winsize size = {24, columns, 0, 0};
+    ioctl(master, TIOCSWINSZ, &size);
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -83,10 +87,45 @@ TEST(ProgressBarTest, ATerminalSeesTheBarOfEachFamilyAndTheLineIsClearedAfter) {
     EXPECT_EQ(drawn.back(), '\r');
     EXPECT_EQ(drawn.find_last_not_of(' ', drawn.size() - 2), drawn.rfind('\r', drawn.size() - 2));
 
+    // A PNG read and written row by row shows its bar too.
+    const std::string png = folder.file("in.png");
+    writeBytes(png, pngOf(testPicture(40, 300, 12)));
+    const std::string pngDrawn = terminalOutput({"convert", png, folder.file("out.png")}, &status);
+    EXPECT_EQ(status, 0);
+    for (const char* family : {"\rreading in.png [", "\rwriting out.png ["}) {
+        const size_t at = pngDrawn.find(family);
+        ASSERT_NE(at, std::string::npos) << family << " in " << pngDrawn;
+        EXPECT_NE(pngDrawn.find("] 100%", at), std::string::npos) << family;
+    }
+
     // The same run into a file draws nothing.
     const ProgramRun piped = runBmphost({"convert", in, out, "--rle"});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "");
+}
+
+TEST(ProgressBarTest, TheBarStaysWithinANarrowTerminal) {
+    TempFolder folder;
+    const std::string in = folder.file("a-picture-with-a-long-name.bmp");
+    writeBytes(in, bmpOf(testPicture(40, 300, 12), 8));
+    for (unsigned short columns : {40, 24, 12}) {
+        SCOPED_TRACE(columns);
+        int status = -1;
+        const std::string drawn = terminalOutput({"convert", in, folder.file("out.bmp"), "--rle"}, &status, columns);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(drawn.find("100%"), std::string::npos) << drawn;
+        // Every line drawn, from one carriage return to the next, ends before the last column.
+        size_t start = 0;
+        while (start < drawn.size()) {
+            size_t next = drawn.find('\r', start + 1);
+            if (next == std::string::npos) {
+                next = drawn.size();
+            }
+            const std::string line = drawn.substr(start, next - start);
+            EXPECT_LT(line.size() - (line[0] == '\r' ? 1 : 0), columns) << line;
+            start = next;
+        }
+    }
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
         {{"convert", "a.bmp", "null:", "--windows"},
          "--os2, --windows, --depth, --rle and --dialog are for BMP output, and null: is not one"},
         {{"convert", "a.png", "b.bmp", "--dialog", "--depth", "8"}, "--dialog takes the choices from the dialog"},
+        {{"convert", "a.bmp", "b.png", "--background", "#fff"}, "--background takes a colour: #RRGGBB, white or black"},
+        {{"convert", "a.bmp", "b.png", "--background", "#ffffff"}, "--background is for PNG input, and a.bmp is not one"},
+        {{"convert", "a.png", "b.bmp", "--png-level", "3"}, "--png-level is for PNG output, and b.bmp is not one"},
+        {{"convert", "a.png", "b.png", "--png-level"}, "--png-level takes 0 to 9"},
+        // After "--" every argument is a file, however it begins.
+        {{"convert", "--", "a.bmp", "b.bmp", "--rle"}, "convert takes one IN and one OUT"},
+        {{"convert", "a.bmp", "--", "--help"}, "--help: cannot tell the kind of file to write"},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.second);

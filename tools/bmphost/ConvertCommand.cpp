@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "BandConversion.h"
 #include "Commands.h"
 #include "ConvertRequest.h"
+#include "ConvertSteps.h"
 #include "ExitStatus.h"
 #include "ImageModes.h"
 #include "Interrupt.h"
@@ -16,6 +18,7 @@
 #include "RefusalReason.h"
 #include "ResultNames.h"
 #include "Usage.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -40,7 +43,36 @@ private:
     std::unique_ptr<ModuleHost> module_;
 };
 
-int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* image) {
+std::string hexColour(const Colour& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+    return text;
+}
+
+int openPng(const ConvertRequest& request, HostImage* image, std::vector<std::string>* notes) {
+    ProgressBar progress;
+    const PngResult read = readPng(request.in, request.background, &progress, image);
+    for (const std::string& warning : read.warnings) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (read.outcome == pngInterrupted) {
+        fileError(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (read.outcome == pngFailed) {
+        fileError(request.in, read.error);
+        return exitFailed;
+    }
+    if (read.composited) {
+        notes->push_back("transparent pixels composited over " + hexColour(request.background) + " (--background)");
+    }
+    return exitSuccess;
+}
+
+int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* image, std::vector<std::string>* notes) {
+    if (request.inKind == filePng) {
+        return openPng(request, image, notes);
+    }
     if (request.inKind == fileBmp) {
         ModuleHost* module = modules->get();
         if (module == nullptr) {
@@ -49,7 +81,11 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         ModuleHost::Opened opened = module->open(request.in);
         if (opened.result == errCancelled) {
             fileError(request.in, "reading cancelled");
-            return exitCancelled;
+            return interruptedStatus();
+        }
+        if (opened.neededBytes > 0) {
+            fileError(request.in, "not enough memory: the image needs " + std::to_string(opened.neededBytes) + " bytes");
+            return exitFailed;
         }
         if (opened.result != errNone) {
             fileError(request.in, readFailureMessage(request.in, opened.result));
@@ -64,35 +100,24 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         fileError(request.in, "cannot open it: " + error);
         return exitFailed;
     }
-    const bool decoded = request.inKind == filePng ? decodePng(file, image, &error) : decodePnm(file, image, &error);
-    if (!decoded) {
+    if (!decodePnm(file, image, &error)) {
         fileError(request.in, error);
         return exitFailed;
     }
     return exitSuccess;
 }
 
-bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
-    HostImage converted;
-    std::string problem;
-    if (!convertMode(*image, mode, &converted, &problem)) {
-        fileError(name, "cannot become " + std::string(modeName(mode)) + ": it " + problem);
-        return false;
-    }
-    *image = std::move(converted);
-    return true;
-}
-
-void printImageLine(const HostImage& image) {
-    std::printf("  image      %s, %d x %d\n", modeName(image.mode), image.cols, image.rows);
-}
-
-int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image) {
+int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image,
+            const std::vector<std::string>& notes) {
     ModuleHost* module = modules->get();
     if (module == nullptr) {
         return exitFailed;
     }
     SaveChoices asked = request.choices;
+    AskedChoices which;
+    which.platform = request.platformGiven;
+    which.depth = request.depthGiven;
+    which.compress = request.compressGiven;
     if (request.dialog) {
         std::string error;
         const DialogOutcome outcome = chooseInOptionsDialog(module, image, &asked, &error);
@@ -107,30 +132,33 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
             fileError(request.out, error);
             return exitFailed;
         }
+        which.platform = which.depth = which.compress = true;
     }
-    const ModuleHost::Saved saved = module->save(request.out, image, asked);
-    if (saved.result == errCancelled) {
-        fileError(request.out, "saving cancelled; nothing was written");
-        return exitCancelled;
-    }
-    if (saved.result == hostOpenFailed) {
-        fileError(request.out, "cannot create a file in its folder");
-        return exitFailed;
-    }
-    if (saved.result != errNone) {
-        fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
-        return exitFailed;
-    }
-    if (!saved.replaceError.empty()) {
-        fileError(request.out, "cannot replace it: " + saved.replaceError);
-        return exitFailed;
+    ModuleHost::Saved saved;
+    const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
+        saved = module->save(temporary, baseName(request.out), image, asked);
+        if (saved.result == errCancelled) {
+            return interruptedStatus();
+        }
+        if (saved.result == hostOpenFailed) {
+            fileError(request.out, "cannot open its temporary file for the module: " + resultSentence(saved.result));
+            return int(exitFailed);
+        }
+        if (saved.result != errNone) {
+            fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
+            return int(exitFailed);
+        }
+        return int(exitSuccess);
+    });
+    if (status != exitSuccess) {
+        return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLine(image);
-    std::printf("  asked for  %s%s\n", describeRequest(asked).c_str(), request.dialog ? " (in the dialog)" : "");
+    printImageLines(image.mode, image.cols, image.rows, notes);
+    std::printf("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
     if (saved.recorded) {
         std::printf("  written    %s\n", describeKind(saved.written).c_str());
-        for (const std::string& note : fitNotes(image.mode, asked, request.depthGiven, saved.written)) {
+        for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
             std::printf("  note       %s\n", note.c_str());
         }
     } else {
@@ -141,36 +169,33 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     return exitSuccess;
 }
 
-int saveOther(const ConvertRequest& request, const HostImage& image) {
-    Bytes file;
-    std::string error;
-    if (request.outKind == filePng) {
-        if (!encodePng(image, &file, &error)) {
-            fileError(request.out, error);
-            return exitFailed;
+int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes) {
+    const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
+        if (request.outKind == filePng) {
+            ProgressBar progress;
+            const PngResult written = writePng(temporary, baseName(request.out), image, request.pngLevel, &progress);
+            for (const std::string& warning : written.warnings) {
+                fileError(request.out, "libpng warns: " + warning);
+            }
+            if (written.outcome == pngFailed) {
+                fileError(request.out, written.error);
+                return int(exitFailed);
+            }
+            return written.outcome == pngInterrupted ? interruptedStatus() : int(exitSuccess);
         }
-    } else {
-        file = encodePnm(image);
-    }
-    const std::string temporary = temporaryPathBeside(request.out);
-    if (!writeWholeFile(temporary, file, &error)) {
-        removeFile(temporary);
-        fileError(request.out, "not written: " + error);
-        return exitFailed;
-    }
-    if (interruptRequested()) {
-        removeFile(temporary);
-        fileError(request.out, "saving cancelled; nothing was written");
-        return exitCancelled;
-    }
-    if (!replaceFile(temporary, request.out, &error)) {
-        removeFile(temporary);
-        fileError(request.out, "cannot replace it: " + error);
-        return exitFailed;
+        std::string error;
+        if (!writePnm(temporary, image, &error)) {
+            fileError(request.out, "not written: " + error);
+            return int(exitFailed);
+        }
+        return int(exitSuccess);
+    });
+    if (status != exitSuccess) {
+        return status;
     }
     std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLine(image);
-    std::printf("  file       %lld bytes\n", static_cast<long long>(file.size()));
+    printImageLines(image.mode, image.cols, image.rows, notes);
+    std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
     return exitSuccess;
 }
 
@@ -186,9 +211,18 @@ int runConvert(const std::vector<std::string>& args) {
         printConvertHelp();
         return exitSuccess;
     }
+    if (isDirectory(request.in)) {
+        fileError(request.in, "is a directory");
+        return exitFailed;
+    }
     LazyModule modules(request.modulePath);
+    if (convertsByBands(request)) {
+        ModuleHost* module = modules.get();
+        return module == nullptr ? int(exitFailed) : convertByBands(request, module);
+    }
     HostImage image;
-    const int opened = openInput(request, &modules, &image);
+    std::vector<std::string> notes;
+    const int opened = openInput(request, &modules, &image, &notes);
     if (opened != exitSuccess) {
         return opened;
     }
@@ -199,17 +233,17 @@ int runConvert(const std::vector<std::string>& args) {
     }
     if (interruptRequested()) {
         fileError(request.in, "cancelled");
-        return exitCancelled;
+        return interruptedStatus();
     }
     switch (request.outKind) {
         case fileNull:
             std::printf("%s -> null:\n", request.in.c_str());
-            printImageLine(image);
+            printImageLines(image.mode, image.cols, image.rows, notes);
             std::printf("  decoded and discarded\n");
             return exitSuccess;
         case fileBmp:
-            return saveBmp(request, &modules, image);
+            return saveBmp(request, &modules, image, notes);
         default:
-            return saveOther(request, image);
+            return saveOther(request, image, notes);
     }
 }

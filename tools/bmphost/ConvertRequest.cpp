@@ -33,6 +33,40 @@ bool parseDepth(const std::string& text, int* depth) {
     return false;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// "white", "black", or six hexadecimal digits after an optional '#'.
+bool parseColour(const std::string& text, Colour* colour) {
+    if (text == "white" || text == "black") {
+        const uint8_t level = text == "white" ? 255 : 0;
+        *colour = Colour{level, level, level};
+        return true;
+    }
+    const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (digits.size() != 6) {
+        return false;
+    }
+    uint8_t samples[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const int high = hexDigit(digits[2 * k]);
+        const int low = hexDigit(digits[2 * k + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        samples[k] = static_cast<uint8_t>(high * 16 + low);
+    }
+    *colour = Colour{samples[0], samples[1], samples[2]};
+    return true;
+}
+
 bool checkKinds(ConvertRequest* request, std::string* problem) {
     request->inKind = fileKindOf(request->in);
     request->outKind = fileKindOf(request->out);
@@ -51,6 +85,14 @@ bool checkKinds(ConvertRequest* request, std::string* problem) {
     const bool saveChoices = request->platformGiven || request->depthGiven || request->compressGiven;
     if (request->outKind != fileBmp && (saveChoices || request->dialog)) {
         *problem = "--os2, --windows, --depth, --rle and --dialog are for BMP output, and " + request->out + " is not one";
+        return false;
+    }
+    if (request->backgroundGiven && request->inKind != filePng) {
+        *problem = "--background is for PNG input, and " + request->in + " is not one";
+        return false;
+    }
+    if (request->pngLevelGiven && request->outKind != filePng) {
+        *problem = "--png-level is for PNG output, and " + request->out + " is not one";
         return false;
     }
     if (request->dialog && saveChoices) {
@@ -75,11 +117,16 @@ bool takeModuleOption(const std::vector<std::string>& args, size_t* index, std::
 
 bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* request, std::string* problem) {
     std::vector<std::string> files;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string value;
         bool missing = false;
-        if (arg == "--help" || arg == "-h") {
+        if (optionsEnded) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
             request->help = true;
             return true;
         } else if (arg == "--os2" || arg == "--windows") {
@@ -107,6 +154,19 @@ bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
                 return false;
             }
             request->modeGiven = true;
+        } else if (takeValue(args, &i, "--background", &value, &missing)) {
+            if (missing || !parseColour(value, &request->background)) {
+                *problem = "--background takes a colour: #RRGGBB, white or black";
+                return false;
+            }
+            request->backgroundGiven = true;
+        } else if (takeValue(args, &i, "--png-level", &value, &missing)) {
+            if (missing || value.size() != 1 || value[0] < '0' || value[0] > '9') {
+                *problem = "--png-level takes 0 to 9";
+                return false;
+            }
+            request->pngLevel = value[0] - '0';
+            request->pngLevelGiven = true;
         } else if (takeModuleOption(args, &i, &request->modulePath, problem)) {
             if (!problem->empty()) {
                 return false;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "FileKinds.h"
+#include "ImageModes.h"
+#include "PngFiles.h"
 #include "SaveChoices.h"
 
 struct ConvertRequest {
@@ -19,6 +21,10 @@ struct ConvertRequest {
     bool compressGiven = false;
     bool modeGiven = false;
     int16_t mode = 0;
+    Colour background = {255, 255, 255};  // under transparent pixels of a PNG IN
+    bool backgroundGiven = false;
+    int pngLevel = defaultPngLevel;       // zlib's level for a PNG OUT
+    bool pngLevelGiven = false;
     bool dialog = false;
     bool help = false;
 };

@@ -51,11 +51,6 @@ int16_t modeForKind(FileKind kind, int16_t mode) {
             return modeGray;
         case filePpm:
             return modeRGB;
-        case filePng:
-            if (mode == modeBitmap) {
-                return modeGray;
-            }
-            return mode == modeIndexed ? int16_t(modeRGB) : mode;
         case filePnm:
             return mode == modeIndexed ? int16_t(modeRGB) : mode;
         default:

@@ -18,6 +18,6 @@ enum FileKind {
 FileKind fileKindOf(const std::string& name);
 // Whether a file of the kind can be read: PNM of any flavour, BMP and PNG.
 bool isReadableKind(FileKind kind);
-// The mode an image of `mode` takes in a file of the kind: PBM bitmap, PGM gray, PPM RGB; PNG
-// and PNM keep bitmap (PNG as gray) and gray, and take indexed images as RGB; BMP keeps all.
+// The mode an image of `mode` takes in a file of the kind: PBM bitmap, PGM gray, PPM RGB; PNM
+// keeps bitmap and gray and takes indexed images as RGB; PNG and BMP keep all four.
 int16_t modeForKind(FileKind kind, int16_t mode);

@@ -5,9 +5,11 @@
 #include "ConvertRequest.h"
 #include "ExitStatus.h"
 #include "ImageModes.h"
+#include "Interrupt.h"
 #include "ModuleHost.h"
 #include "RefusalReason.h"
 #include "Usage.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 #include "format/BmpLayout.h"
 
@@ -67,13 +69,17 @@ void printOpened(const std::string& path, const ModuleHost::Opened& opened) {
 int runInfo(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::string modulePath;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string problem;
-        if (args[i] == "--help" || args[i] == "-h") {
+        if (optionsEnded) {
+            files.push_back(args[i]);
+        } else if (args[i] == "--") {
+            optionsEnded = true;
+        } else if (args[i] == "--help" || args[i] == "-h") {
             printInfoHelp();
             return exitSuccess;
-        }
-        if (takeModuleOption(args, &i, &modulePath, &problem)) {
+        } else if (takeModuleOption(args, &i, &modulePath, &problem)) {
             if (!problem.empty()) {
                 return usageError("info", problem);
             }
@@ -94,10 +100,16 @@ int runInfo(const std::vector<std::string>& args) {
     int status = exitSuccess;
     bool first = true;
     for (const std::string& file : files) {
+        if (isDirectory(file)) {
+            std::fflush(stdout);
+            fileError(file, "is a directory");
+            status = exitFailed;
+            continue;
+        }
         const ModuleHost::Opened opened = module.open(file);
         if (opened.result == errCancelled) {
             fileError(file, "reading cancelled");
-            return exitCancelled;
+            return interruptedStatus();
         }
         if (opened.result != errNone) {
             std::fflush(stdout);

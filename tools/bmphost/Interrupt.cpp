@@ -1,10 +1,20 @@
 #include "Interrupt.h"
 
-#if defined(_WIN32)
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
+#if defined(_WIN32)
 #include <windows.h>
+#else
+#include <csignal>
+#endif
 
 namespace {
+
+const int interruptSignalNumber = 2;  // SIGINT: what Ctrl-C sends
+
+#if defined(_WIN32)
 
 // Set on the thread that Windows starts for the console event, read on the main one.
 volatile LONG interrupted = 0;
@@ -13,51 +23,91 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
         return FALSE;
     }
-    InterlockedExchange(&interrupted, 1);
+    InterlockedExchange(&interrupted, interruptSignalNumber);
     return TRUE;
 }
 
-}  // namespace
-
-void installInterruptHandler() {
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+int signalSeen() {
+    return static_cast<int>(InterlockedCompareExchange(&interrupted, 0, 0));
 }
 
-bool interruptRequested() {
-    return InterlockedCompareExchange(&interrupted, 0, 0) != 0;
-}
-
-void interruptSelf() {
+void interruptSelf(int) {
     onConsoleEvent(CTRL_C_EVENT);
 }
 
 #else
 
-#include <csignal>
-
-namespace {
-
 volatile std::sig_atomic_t interrupted = 0;
 
-void onInterrupt(int) {
-    interrupted = 1;
+void onSignal(int number) {
+    interrupted = number;
 }
+
+int signalSeen() {
+    return interrupted;
+}
+
+void interruptSelf(int number) {
+    std::raise(number);
+}
+
+#endif
+
+// The signal BMPHOST_CANCEL_SIGNAL names.
+int hookSignal() {
+    const char* name = std::getenv("BMPHOST_CANCEL_SIGNAL");
+#if !defined(_WIN32)
+    if (name != nullptr && std::strcmp(name, "TERM") == 0) {
+        return SIGTERM;
+    }
+    if (name != nullptr && std::strcmp(name, "HUP") == 0) {
+        return SIGHUP;
+    }
+#else
+    (void)name;
+#endif
+    return interruptSignalNumber;
+}
+
+long hookRow() {
+    const char* text = std::getenv("BMPHOST_CANCEL_AT_ROW");
+    if (text == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 ? value : 0;
+}
+
+long rowsSeen = 0;
 
 }  // namespace
 
 void installInterruptHandler() {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
     struct sigaction action = {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(number, &action, nullptr);
+    }
+#endif
 }
 
 bool interruptRequested() {
-    return interrupted != 0;
+    return signalSeen() != 0;
 }
 
-void interruptSelf() {
-    std::raise(SIGINT);
+int interruptedStatus() {
+    return 128 + signalSeen();
 }
 
-#endif
+bool rowInterrupted() {
+    static const long cancelAt = hookRow();
+    if (++rowsSeen == cancelAt) {
+        interruptSelf(hookSignal());
+    }
+    return interruptRequested();
+}

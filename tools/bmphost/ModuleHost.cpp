@@ -26,32 +26,25 @@ ModuleHost::ModuleHost(const std::string& modulePath) : library_(modulePath) {
         return;
     }
     host_.reset(new TestHost(library_.entryPoint()));
-    cancelAtCall_ = static_cast<int>(positiveEnvironment("BMPHOST_CANCEL_AT_ROW", 0));
     host_->faults.writeFailAt = positiveEnvironment("BMPHOST_FAIL_WRITE_AT", -1);
     host_->progressHook = [this](int32_t done, int32_t total) { progress_.update(done, total); };
-    host_->abortHook = [this] {
-        if (++abortCalls_ == cancelAtCall_) {
-            interruptSelf();
-        }
-        return interruptRequested();
-    };
-}
-
-std::string ModuleHost::fileName(const std::string& path) {
-    const size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
+    host_->abortHook = rowInterrupted;
+    // What memory can hold is converted.
+    host_->largestImageBytes = static_cast<size_t>(-1);
 }
 
 ModuleHost::Opened ModuleHost::open(const std::string& path) {
     Opened opened;
-    progress_.begin("reading " + fileName(path));
+    progress_.begin("reading " + baseName(path));
     TestHost::ReadOutcome outcome = host_->readFile(path);
     progress_.end();
     opened.result = outcome.result;
     if (opened.result == errNone) {
-        // The test host holds no image larger than it can afford; such rows never arrive.
-        if (outcome.image.pixels.size() != static_cast<size_t>(outcome.image.rowBytes()) * outcome.image.rows) {
+        // An image the test host could not allocate: its rows never arrived.
+        const int64_t needed = static_cast<int64_t>(outcome.image.rowBytes()) * outcome.image.rows;
+        if (static_cast<int64_t>(outcome.image.pixels.size()) != needed) {
             opened.result = errNoMemory;
+            opened.neededBytes = needed;
             return opened;
         }
         opened.image = std::move(outcome.image);
@@ -60,34 +53,39 @@ ModuleHost::Opened ModuleHost::open(const std::string& path) {
     return opened;
 }
 
-ModuleHost::Saved ModuleHost::save(const std::string& path, const HostImage& image, const SaveChoices& choices) {
+int16_t ModuleHost::stream(const std::string& path,
+                           const std::function<bool(const HostImage&, int16_t, int16_t)>& band) {
+    progress_.begin("reading " + baseName(path));
+    host_->bandHook = band;
+    const int16_t result = host_->readFile(path).result;
+    host_->bandHook = nullptr;
+    progress_.end();
+    return result;
+}
+
+ModuleHost::Saved ModuleHost::save(const std::string& path, const std::string& shownName, const HostImage& image,
+                                   const SaveChoices& choices) {
     Saved saved;
-    const std::string temporary = temporaryPathBeside(path);
-    const std::string name = fileName(path);
     host_->setScripting(0, descriptorOf(choices));
     saved.result = host_->runOptions(image);
     if (saved.result == errNone) {
-        progress_.begin("estimating " + name);
+        progress_.begin("estimating " + shownName);
         const TestHost::EstimateOutcome estimate = host_->runEstimate(image);
         saved.result = estimate.result;
         saved.estimate = estimate.minFileBytes;
     }
-    // The estimate asks no testAbort: a Ctrl-C during it is seen here.
+    // The estimate asks no testAbort: an interrupt during it is seen here.
     if (saved.result == errNone && interruptRequested()) {
         saved.result = errCancelled;
     }
     if (saved.result == errNone) {
-        progress_.begin("writing " + name);
-        saved.result = host_->writeFile(temporary, image);
+        progress_.begin("writing " + shownName);
+        saved.result = host_->writeFile(path, image);
     }
     progress_.end();
     if (saved.result == errNone) {
         DescriptorItems recorded;
         saved.recorded = host_->currentDescriptor(&recorded) && choicesFromDescriptor(recorded, &saved.written);
-        if (replaceFile(temporary, path, &saved.replaceError)) {
-            return saved;
-        }
     }
-    removeFile(temporary);
     return saved;
 }

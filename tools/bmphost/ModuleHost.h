@@ -1,13 +1,11 @@
 // The module loaded by path, as a host loads it, with the test host driving its families and
-// a real host's manners added: a progress bar, Ctrl-C as testAbort, and the save to a
-// temporary file that replaces the output only when every phase succeeded.
+// a real host's manners added: a progress bar and an interrupt as testAbort.
 //
-// Two environment variables are test hooks, read nowhere else:
-//   BMPHOST_CANCEL_AT_ROW=N   at the Nth testAbort of the run, bmphost interrupts itself as
-//                             Ctrl-C would (rows read and written through the module count)
+// One environment variable is a test hook, read nowhere else (the others are in Interrupt.h):
 //   BMPHOST_FAIL_WRITE_AT=N   the module's writes stop at byte N of the file, as on a full disk
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,32 +23,34 @@ public:
     const ModuleLibrary& library() const { return library_; }
     TestHost& host() { return *host_; }
 
-    // The read family on the file; the image as delivered and the document's record.
+    // The read family on the file; the image as delivered and the document's record. An image
+    // that memory cannot hold ends with errNoMemory and the bytes it needed.
     struct Opened {
         int16_t result = 0;
         HostImage image;
         BmpInfo info = {};
+        int64_t neededBytes = 0;
     };
     Opened open(const std::string& path);
 
-    // Options, estimate and write families on a temporary file beside `path`, then the
-    // temporary file replaces `path`; on any failure `path` is left alone and the temporary
-    // file removed.
+    // The read family with each band passed to `band` as it arrives, no image held; the
+    // result, hostBandRefused when `band` answered false. The arguments are the test host's
+    // bandHook's.
+    int16_t stream(const std::string& path, const std::function<bool(const HostImage&, int16_t, int16_t)>& band);
+
+    // Options, estimate and write families, the file written to `path`; `shownName` names it
+    // on the progress bar.
     struct Saved {
         int16_t result = 0;
         int32_t estimate = 0;
         bool recorded = false;  // the module recorded the choices it wrote with
         SaveChoices written;
-        std::string replaceError;  // the rename failed after a good save
     };
-    Saved save(const std::string& path, const HostImage& image, const SaveChoices& choices);
+    Saved save(const std::string& path, const std::string& shownName, const HostImage& image,
+               const SaveChoices& choices);
 
 private:
-    static std::string fileName(const std::string& path);
-
     ModuleLibrary library_;
     std::unique_ptr<TestHost> host_;
     ProgressBar progress_;
-    int abortCalls_ = 0;
-    int cancelAtCall_ = 0;
 };

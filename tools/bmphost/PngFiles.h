@@ -1,13 +1,62 @@
-// PNG files through stb's decoder and encoder: gray files open as gray images, all others as
-// RGB; transparency is flattened onto white, as BMP has none. Written: 8-bit gray for bitmap
-// and gray images, 8-bit RGB for the others.
+// PNG files through libpng. Read: a palette file opens as an indexed image with its palette,
+// 1-bit gray as a bitmap image, other gray as gray, colour as RGB; samples of 1, 2, 4 and 16
+// bits are brought to the host's 8, transparency (an alpha channel or a tRNS chunk) is
+// composited over a background colour, as the host's images hold none, and a pHYs chunk in
+// pixels per metre gives the resolution. Written row by row: bitmap as 1-bit gray, gray as
+// 8-bit gray, indexed as a palette file of the fewest bits its entries need, RGB as 8-bit RGB,
+// with a pHYs chunk of the image's resolution. Both look for an interrupt at every row and
+// draw their progress; libpng's errors end the file's use with a sentence, its warnings are
+// kept for the user.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "ImageModes.h"
+#include "ProgressBar.h"
 #include "TestHost.h"
-#include "WholeFiles.h"
 
-bool decodePng(const Bytes& file, HostImage* image, std::string* error);
-// The image must be gray or RGB.
-bool encodePng(const HostImage& image, Bytes* file, std::string* error);
+enum PngOutcome {
+    pngDone,
+    pngFailed,       // `error` says why
+    pngInterrupted,  // an interrupt was seen between two rows
+};
+
+struct PngResult {
+    PngOutcome outcome = pngDone;
+    std::string error;
+    std::vector<std::string> warnings;  // libpng's, in order
+    bool composited = false;            // some pixel or palette entry was not opaque
+};
+
+// The zlib level bmphost writes with unless asked: the fastest that still compresses.
+const int defaultPngLevel = 1;
+
+PngResult readPng(const std::string& path, const Colour& background, ProgressBar* progress, HostImage* image);
+
+// A PNG file written row by row; each call after a failure does nothing and fails again.
+class PngWriter {
+public:
+    PngWriter();
+    ~PngWriter();
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    // The file and its header for an image of `description`'s mode, size, resolution and
+    // palette; `paletteEntries` (1 to 256) of an indexed image are written. `level` is zlib's.
+    bool begin(const std::string& path, const HostImage& description, int paletteEntries, int level);
+    // One row of the host's layout, top row first.
+    bool writeRow(const uint8_t* row);
+    // The end of the file, flushed and closed.
+    bool finish();
+    PngResult& result();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The whole image, through PngWriter; `shownName` names it on the progress bar.
+PngResult writePng(const std::string& path, const std::string& shownName, const HostImage& image, int level,
+                   ProgressBar* progress);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "ImageModes.h"
 #include "entry/ResultCodes.h"
@@ -171,7 +172,17 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
         *error = "the header is not followed by pixel data";
         return false;
     }
-    HostImage decoded = HostImage::make(mode, static_cast<int16_t>(width), static_cast<int16_t>(height));
+    HostImage decoded;
+    decoded.mode = mode;
+    decoded.cols = static_cast<int16_t>(width);
+    decoded.rows = static_cast<int16_t>(height);
+    const size_t bytes = static_cast<size_t>(decoded.rowBytes()) * static_cast<size_t>(height);
+    try {
+        decoded.pixels.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory: the image needs " + std::to_string(bytes) + " bytes";
+        return false;
+    }
     setModePalette(&decoded);
     bool read = false;
     if (mode == modeBitmap) {
@@ -186,22 +197,25 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
     return read;
 }
 
-Bytes encodePnm(const HostImage& image) {
-    const char* magic = image.mode == modeBitmap ? "P4" : image.mode == modeGray ? "P5" : "P6";
-    std::string header = std::string(magic) + "\n" + std::to_string(image.cols) + " " + std::to_string(image.rows) + "\n";
-    if (image.mode != modeBitmap) {
+bool PnmWriter::begin(const std::string& path, int16_t mode, int16_t cols, int16_t rows) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return rows_.fail();
+    }
+    const char* magic = mode == modeBitmap ? "P4" : mode == modeGray ? "P5" : "P6";
+    std::string header = std::string(magic) + "\n" + std::to_string(cols) + " " + std::to_string(rows) + "\n";
+    if (mode != modeBitmap) {
         header += "255\n";
     }
-    Bytes out(header.begin(), header.end());
-    const size_t start = out.size();
-    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
-    // The bits past the last column of a bitmap row are fill: written as 0.
-    const int spareBits = (8 - image.cols % 8) % 8;
-    if (image.mode == modeBitmap && spareBits != 0) {
-        const size_t rowBytes = static_cast<size_t>(image.rowBytes());
-        for (int y = 0; y < image.rows; ++y) {
-            out[start + (y + 1) * rowBytes - 1] &= static_cast<uint8_t>(0xFF << spareBits);
-        }
-    }
-    return out;
+    const int64_t rowBytes = mode == modeBitmap ? (cols + 7) / 8 : mode == modeGray ? cols : 3 * static_cast<int64_t>(cols);
+    rows_.adopt(file, static_cast<int64_t>(header.size()), rowBytes);
+    return std::fwrite(header.data(), 1, header.size(), file) == header.size() || rows_.fail();
+}
+
+bool writePnm(const std::string& path, const HostImage& image, std::string* error) {
+    PnmWriter writer;
+    const bool written = writer.begin(path, image.mode, image.cols, image.rows) && writer.writeBand(image, 0) &&
+                         writer.finish();
+    *error = writer.error();
+    return written;
 }

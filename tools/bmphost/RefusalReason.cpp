@@ -120,10 +120,42 @@ std::string cannotReadReason(const Bytes& file, int64_t length) {
     return headerReason(h);
 }
 
+// Where a file that the module began to read ends: in its headers, in the palette that the
+// headers announce (biClrUsed entries, or all those of the depth), or in its pixel data.
+std::string readEndReason(const Bytes& file, int64_t length) {
+    const int64_t fieldsEnd = fileHeaderBytes + os2HeaderBytes;
+    if (file.size() < static_cast<size_t>(fieldsEnd) || length < fieldsEnd) {
+        return "the file ends inside its headers";
+    }
+    const uint32_t headerSize = littleEndian(file, 14, 4);
+    const bool os2 = headerSize == static_cast<uint32_t>(os2HeaderBytes);
+    const int64_t paletteStart = fileHeaderBytes + static_cast<int64_t>(headerSize);
+    if (length < paletteStart || (!os2 && file.size() < static_cast<size_t>(fileHeaderBytes + windowsHeaderBytes))) {
+        return "the file ends inside its headers";
+    }
+    const uint32_t depth = littleEndian(file, os2 ? 24 : 28, 2);
+    int64_t entries = depth <= 8 ? int64_t(1) << depth : 0;
+    const uint32_t used = os2 ? 0 : littleEndian(file, 46, 4);
+    if (depth <= 8 && used != 0 && used < static_cast<uint32_t>(entries)) {
+        entries = used;
+    }
+    if (length < paletteStart + entries * (os2 ? os2EntryBytes : windowsEntryBytes)) {
+        return "the file ends inside its palette";
+    }
+    return "the file ends inside its pixel data";
+}
+
 }  // namespace
 
 std::string refusalReason(const Bytes& head, int64_t length, int16_t code) {
-    return code == errCannotRead ? cannotReadReason(head, length) : resultSentence(code);
+    switch (code) {
+        case errCannotRead:
+            return cannotReadReason(head, length);
+        case errRead:
+            return readEndReason(head, length);
+        default:
+            return resultSentence(code);
+    }
 }
 
 std::string readFailureMessage(const std::string& path, int16_t code) {

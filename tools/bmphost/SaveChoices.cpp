@@ -1,5 +1,6 @@
 #include "SaveChoices.h"
 
+#include "PaletteUse.h"
 #include "entry/ResultCodes.h"
 #include "options/OptionKeys.h"
 
@@ -51,9 +52,19 @@ bool choicesFromDescriptor(const DescriptorItems& items, SaveChoices* choices) {
     return platformSeen && depthSeen;
 }
 
-std::string describeRequest(const SaveChoices& choices) {
-    return std::string(choices.os2 ? "OS/2" : "Windows") + ", " + std::to_string(choices.depth) +
-           (choices.depth == 1 ? " bit, " : " bits, ") + (choices.compress ? "RLE" : "uncompressed");
+std::string describeRequest(const SaveChoices& choices, const AskedChoices& asked) {
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (asked.platform) {
+        add(choices.os2 ? "OS/2" : "Windows");
+    }
+    if (asked.depth) {
+        add(std::to_string(choices.depth) + (choices.depth == 1 ? " bit" : " bits"));
+    }
+    if (asked.compress) {
+        add(choices.compress ? "RLE" : "uncompressed");
+    }
+    return text.empty() ? "nothing" : text;
 }
 
 std::string describeKind(const SaveChoices& choices) {
@@ -65,10 +76,11 @@ std::string describeKind(const SaveChoices& choices) {
 }
 
 // Why the module wrote other choices than those asked for: a note for each that it changed.
-std::vector<std::string> fitNotes(int16_t mode, const SaveChoices& asked, bool depthAsked, const SaveChoices& written) {
+std::vector<std::string> fitNotes(const HostImage& image, const SaveChoices& asked, bool depthAsked,
+                                  const SaveChoices& written) {
     std::vector<std::string> notes;
     if (depthAsked && asked.depth != written.depth) {
-        switch (mode) {
+        switch (image.mode) {
             case modeBitmap:
                 notes.push_back("a bitmap image is written at 1 bit; --mode chooses the image's mode");
                 break;
@@ -79,7 +91,7 @@ std::vector<std::string> fitNotes(int16_t mode, const SaveChoices& asked, bool d
                 notes.push_back("an RGB image is written at 24 bits; --mode chooses the image's mode");
                 break;
             default:
-                notes.push_back(asked.depth == 4 ? "more than 16 palette entries are in use: 4 bits cannot hold them"
+                notes.push_back(asked.depth == 4 ? paletteUseNote(image)
                                                  : "an indexed image is written at 4 or 8 bits; --mode chooses the image's mode");
                 break;
         }

@@ -19,9 +19,18 @@ DescriptorItems descriptorOf(const SaveChoices& choices);
 bool choicesFromDescriptor(const DescriptorItems& items, SaveChoices* choices);
 
 // "Windows, 8 bits, RLE" as asked; "Windows 8-bit RLE8" as a kind of file.
-std::string describeRequest(const SaveChoices& choices);
+// The choices the command line or the dialog set; the others go to the module as its own.
+struct AskedChoices {
+    bool platform = false;
+    bool depth = false;
+    bool compress = false;
+};
+
+// "OS/2, RLE": only the choices asked for; "nothing" when none was.
+std::string describeRequest(const SaveChoices& choices, const AskedChoices& asked);
 std::string describeKind(const SaveChoices& choices);
 
-// Why the module wrote other choices than those asked for, for an image of `mode`: a note for
+// Why the module wrote other choices than those asked for, for the image saved: a note for
 // each choice it changed; the depth only when it was asked for.
-std::vector<std::string> fitNotes(int16_t mode, const SaveChoices& asked, bool depthAsked, const SaveChoices& written);
+std::vector<std::string> fitNotes(const HostImage& image, const SaveChoices& asked, bool depthAsked,
+                                  const SaveChoices& written);

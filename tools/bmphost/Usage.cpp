@@ -16,7 +16,7 @@ void printMainHelp() {
         "  convert   converts between BMP (always through the module), PNG and PNM\n"
         "\n"
         "Exit status: 0 success, 1 a file refused, damaged or not written, 2 bad usage,\n"
-        "130 cancelled by Ctrl-C.\n");
+        "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n");
 }
 
 void printInfoHelp() {
@@ -35,13 +35,20 @@ void printConvertHelp() {
     std::printf(
         "usage: bmphost convert IN OUT [--os2|--windows] [--depth 1|4|8|24] [--rle]\n"
         "                              [--mode bitmap|gray|indexed|rgb] [--dialog] [--module PATH]\n"
+        "                              [--background COLOUR] [--png-level 0-9] [--]\n"
         "\n"
         "IN and OUT are chosen by their extension: .bmp (also .rle, .dib) through the module,\n"
         ".png, or .pbm, .pgm, .ppm, .pnm. OUT may be null:, which decodes IN and discards it.\n"
-        "A save goes to a temporary file beside OUT, which replaces OUT only when it succeeded.\n"
+        "A save goes to a temporary file beside OUT, which replaces OUT only when it succeeded;\n"
+        "a symbolic link OUT keeps pointing at its file, which keeps its mode. After -- every\n"
+        "argument is a file.\n"
         "\n"
         "  --mode MODE     the image's mode before it is saved (default: as IN opens); an RGB\n"
         "                  image of at most 256 colours becomes indexed with --mode indexed\n"
+        "PNG only:\n"
+        "  --background C  what transparent pixels of a PNG IN are composited over: #RRGGBB,\n"
+        "                  white or black (default white)\n"
+        "  --png-level N   zlib's level for a PNG OUT, 0 to 9 (default 1, the fastest)\n"
         "BMP output only; the choices go to the module, whose rules decide the file (the depth\n"
         "follows the mode and the palette entries in use, RLE only at 4 and 8 bits on Windows):\n"
         "  --windows       a Windows file, 40-byte header (the default)\n"

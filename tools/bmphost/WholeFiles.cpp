@@ -4,24 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include <sys/stat.h>
 
 namespace {
 
 std::string systemReason() {
     return std::strerror(errno);
-}
-
-int processId() {
-#if defined(_WIN32)
-    return static_cast<int>(GetCurrentProcessId());
-#else
-    return static_cast<int>(getpid());
-#endif
 }
 
 }  // namespace
@@ -58,24 +46,6 @@ bool readFileHead(const std::string& path, size_t count, Bytes* head, std::strin
     return true;
 }
 
-bool writeWholeFile(const std::string& path, const Bytes& content, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = systemReason();
-        return false;
-    }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    if (!written) {
-        *error = systemReason();
-    }
-    // Closing flushes: a full disk may show only here.
-    if (std::fclose(file) != 0 && written) {
-        *error = systemReason();
-        return false;
-    }
-    return written;
-}
-
 int64_t fileLength(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -89,25 +59,12 @@ int64_t fileLength(const std::string& path) {
     return length;
 }
 
-std::string temporaryPathBeside(const std::string& path) {
-    return path + "." + std::to_string(processId()) + ".bmphost-partial";
+bool isDirectory(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool replaceFile(const std::string& temporary, const std::string& path, std::string* error) {
-#if defined(_WIN32)
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = "system error " + std::to_string(GetLastError());
-        return false;
-    }
-#else
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = systemReason();
-        return false;
-    }
-#endif
-    return true;
-}
-
-void removeFile(const std::string& path) {
-    std::remove(path.c_str());
+std::string baseName(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }

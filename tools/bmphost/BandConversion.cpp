@@ -1,0 +1,171 @@
+#include "BandConversion.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ConvertSteps.h"
+#include "ExitStatus.h"
+#include "ImageModes.h"
+#include "Interrupt.h"
+#include "PngFiles.h"
+#include "PnmFiles.h"
+#include "RefusalReason.h"
+#include "RowFile.h"
+#include "Usage.h"
+#include "WholeFiles.h"
+#include "entry/ResultCodes.h"
+
+namespace {
+
+// Where the bands go, and what they became: the image's description (no pixels), the highest
+// palette index in use, and the first failure.
+struct BandSink {
+    explicit BandSink(const ConvertRequest& asked) : request(asked) {}
+
+    const ConvertRequest& request;
+    std::string temporary;  // empty for null:
+    PnmWriter pnm;
+    RowFile spill;          // a PNG's rows, until they can be written top first
+    bool begun = false;
+    bool converted = true;  // false once a band could not become the mode
+    HostImage image;
+    uint8_t highestIndex = 0;
+
+    bool take(const HostImage& described, int16_t top, int16_t imageRows) {
+        HostImage band = described;
+        if (!convertTo(request.modeGiven ? request.mode : band.mode, request.in, &band) ||
+            !convertTo(modeForKind(request.outKind, band.mode), request.in, &band)) {
+            converted = false;
+            return false;
+        }
+        if (!begun) {
+            begun = true;
+            image = band;
+            image.rows = imageRows;
+            image.pixels.clear();
+            if (!begin()) {
+                return false;
+            }
+        }
+        if (band.mode == modeIndexed && !band.pixels.empty()) {
+            highestIndex = std::max(highestIndex, *std::max_element(band.pixels.begin(), band.pixels.end()));
+        }
+        if (request.outKind == fileNull) {
+            return true;
+        }
+        return request.outKind == filePng ? spill.writeBand(band, top) : pnm.writeBand(band, top);
+    }
+
+    bool begin() {
+        switch (request.outKind) {
+            case fileNull:
+                return true;
+            case filePng:
+                return openScratchRows(temporary, image.rowBytes(), &spill);
+            default:
+                return pnm.begin(temporary, image.mode, image.cols, image.rows);
+        }
+    }
+
+    const std::string& error() const { return request.outKind == filePng ? spill.error() : pnm.error(); }
+
+    // The PNG from the rows kept, top row first; the exit status.
+    int writePngFromSpill() {
+        PngWriter writer;
+        ProgressBar progress;
+        if (writer.begin(temporary, image, highestIndex + 1, request.pngLevel)) {
+            ProgressShown shown(&progress, "writing " + baseName(request.out));
+            std::vector<uint8_t> row(static_cast<size_t>(image.rowBytes()));
+            for (int y = 0; y < image.rows; ++y) {
+                if (rowInterrupted()) {
+                    return interruptedStatus();
+                }
+                if (!spill.readRow(y, row.data())) {
+                    fileError(request.out, "not written: its rows could not be read back: " + spill.error());
+                    return exitFailed;
+                }
+                if (!writer.writeRow(row.data())) {
+                    break;
+                }
+                progress.update(y + 1, image.rows);
+            }
+            writer.finish();
+        }
+        for (const std::string& warning : writer.result().warnings) {
+            fileError(request.out, "libpng warns: " + warning);
+        }
+        if (writer.result().outcome == pngFailed) {
+            fileError(request.out, writer.result().error);
+            return exitFailed;
+        }
+        return exitSuccess;
+    }
+
+    // The end of the output once every band has come; the exit status.
+    int finish() {
+        switch (request.outKind) {
+            case fileNull:
+                return exitSuccess;
+            case filePng:
+                return writePngFromSpill();
+            default:
+                if (!pnm.finish()) {
+                    fileError(request.out, "not written: " + pnm.error());
+                    return exitFailed;
+                }
+                return exitSuccess;
+        }
+    }
+};
+
+}  // namespace
+
+bool convertsByBands(const ConvertRequest& request) {
+    const bool passOn = request.outKind == fileNull || request.outKind == filePng || request.outKind == filePbm ||
+                        request.outKind == filePgm || request.outKind == filePpm || request.outKind == filePnm;
+    return request.inKind == fileBmp && passOn && !(request.modeGiven && request.mode == modeIndexed);
+}
+
+int convertByBands(const ConvertRequest& request, ModuleHost* module) {
+    BandSink sink(request);
+    auto convert = [&](const std::string& temporary) {
+        sink.temporary = temporary;
+        const int16_t result = module->stream(request.in, [&](const HostImage& band, int16_t top, int16_t rows) {
+            return sink.take(band, top, rows);
+        });
+        if (result == errCancelled) {
+            fileError(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        if (result == hostBandRefused && !sink.converted) {
+            return int(exitFailed);  // told by convertTo
+        }
+        if (result == hostBandRefused) {
+            fileError(request.out, "not written: " + sink.error());
+            return int(exitFailed);
+        }
+        if (result != errNone) {
+            fileError(request.in, readFailureMessage(request.in, result));
+            return int(exitFailed);
+        }
+        return sink.finish();
+    };
+    if (request.outKind == fileNull) {
+        const int status = convert(std::string());
+        if (status != exitSuccess) {
+            return status;
+        }
+        std::printf("%s -> null:\n", request.in.c_str());
+        printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
+        std::printf("  decoded and discarded\n");
+        return exitSuccess;
+    }
+    const int status = saveThroughTemporary(request, convert);
+    if (status != exitSuccess) {
+        return status;
+    }
+    std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
+    printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
+    std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    return exitSuccess;
+}

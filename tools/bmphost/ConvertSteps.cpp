@@ -1,0 +1,67 @@
+#include "ConvertSteps.h"
+
+#include <cstdio>
+#include <new>
+
+#include "ExitStatus.h"
+#include "ImageModes.h"
+#include "Interrupt.h"
+#include "SaveTarget.h"
+#include "Usage.h"
+
+bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
+    if (image->mode == mode) {
+        return true;  // no copy: the image may be as large as memory allows
+    }
+    HostImage converted;
+    std::string problem;
+    try {
+        if (!convertMode(*image, mode, &converted, &problem)) {
+            fileError(name, "cannot become " + std::string(modeName(mode)) + ": it " + problem);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        converted.mode = mode;
+        converted.cols = image->cols;
+        converted.rows = image->rows;
+        fileError(name, "not enough memory: the image needs " +
+                            std::to_string(static_cast<int64_t>(converted.rowBytes()) * converted.rows) +
+                            " bytes more in " + modeName(mode));
+        return false;
+    }
+    *image = std::move(converted);
+    return true;
+}
+
+void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector<std::string>& notes) {
+    std::printf("  image      %s, %d x %d\n", modeName(mode), cols, rows);
+    for (const std::string& note : notes) {
+        std::printf("  note       %s\n", note.c_str());
+    }
+}
+
+int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
+    SaveTarget target;
+    std::string problem;
+    if (!prepareSaveTarget(request.out, &target, &problem)) {
+        fileError(request.out, problem);
+        return exitFailed;
+    }
+    const int status = write(target.temporary);
+    if (status == exitSuccess && !interruptRequested()) {
+        if (commitSaveTarget(target, &problem)) {
+            return exitSuccess;
+        }
+        if (!interruptRequested()) {
+            fileError(request.out, problem);
+            abandonSaveTarget(target);
+            return exitFailed;
+        }
+    }
+    abandonSaveTarget(target);
+    if (status == exitFailed) {
+        return status;
+    }
+    fileError(request.out, "saving cancelled; nothing was written");
+    return interruptedStatus();
+}

@@ -1,0 +1,264 @@
+// readPng: the file's header, the transformations that bring it to a host image, then its
+// rows pass after pass. Each call into libpng sits in a small function with its own setjmp,
+// which holds nothing that a jump back could leave half made.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "Interrupt.h"
+#include "PngLibrary.h"
+#include "WholeFiles.h"
+#include "entry/ResultCodes.h"
+
+namespace {
+
+const png_uint_32 largestSide = 32767;
+const double metresPerInch = 0.0254;
+
+// How the file's pixels become the host image's.
+struct PngShape {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int16_t mode = modeRGB;
+    bool alpha = false;  // the rows as read carry an alpha sample after the colour
+    int passes = 1;
+    size_t rowBytes = 0;  // of a row as read
+};
+
+class PngReading {
+public:
+    PngReading() {
+        library_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &library_, pngOnError, pngOnWarning);
+        if (library_.png != nullptr) {
+            library_.info = png_create_info_struct(library_.png);
+        }
+    }
+    ~PngReading() {
+        if (library_.png != nullptr) {
+            png_destroy_read_struct(&library_.png, &library_.info, nullptr);
+        }
+        if (library_.file != nullptr) {
+            std::fclose(library_.file);
+        }
+    }
+
+    PngLibrary& library() { return library_; }
+
+    bool readHeader() {
+        if (setjmp(png_jmpbuf(library_.png))) {
+            return false;
+        }
+        png_set_read_fn(library_.png, &library_, pngReadFromFile);
+        library_.part = "its chunks before the image data";
+        png_read_info(library_.png, library_.info);
+        return true;
+    }
+
+    bool setTransforms(PngShape* shape, bool grayBackground) {
+        if (setjmp(png_jmpbuf(library_.png))) {
+            return false;
+        }
+        png_structp png = library_.png;
+        png_infop info = library_.info;
+        const int colourType = png_get_color_type(png, info);
+        const int depth = png_get_bit_depth(png, info);
+        const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+        shape->width = png_get_image_width(png, info);
+        shape->height = png_get_image_height(png, info);
+        if (depth == 16) {
+            png_set_scale_16(png);
+        }
+        if (colourType == PNG_COLOR_TYPE_PALETTE) {
+            shape->mode = modeIndexed;
+            png_set_packing(png);
+        } else if ((colourType & PNG_COLOR_MASK_COLOR) == 0 && !transparency &&
+                   (colourType & PNG_COLOR_MASK_ALPHA) == 0) {
+            shape->mode = depth == 1 ? modeBitmap : modeGray;
+            if (depth == 1) {
+                png_set_invert_mono(png);  // the host's bitmap pixels are 1 for black
+            } else {
+                png_set_expand_gray_1_2_4_to_8(png);
+            }
+        } else {
+            shape->alpha = transparency || (colourType & PNG_COLOR_MASK_ALPHA) != 0;
+            const bool colour = (colourType & PNG_COLOR_MASK_COLOR) != 0 || !grayBackground;
+            shape->mode = colour ? modeRGB : modeGray;
+            if (transparency) {
+                png_set_tRNS_to_alpha(png);
+            }
+            png_set_expand_gray_1_2_4_to_8(png);
+            if ((colourType & PNG_COLOR_MASK_COLOR) == 0 && colour) {
+                png_set_gray_to_rgb(png);
+            }
+        }
+        shape->passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        shape->rowBytes = png_get_rowbytes(png, info);
+        library_.part = "its image data";
+        return true;
+    }
+
+    bool readRow(uint8_t* row) {
+        if (setjmp(png_jmpbuf(library_.png))) {
+            return false;
+        }
+        png_read_row(library_.png, row, nullptr);
+        return true;
+    }
+
+private:
+    PngLibrary library_;
+};
+
+uint8_t composite(uint8_t sample, uint8_t alpha, uint8_t background) {
+    return static_cast<uint8_t>((sample * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+// A row as read, colour samples then alpha, into the host's row.
+bool compositeRow(const uint8_t* read, const PngShape& shape, const Colour& background, uint8_t* row) {
+    const int colours = shape.mode == modeRGB ? 3 : 1;
+    const uint8_t levels[3] = {background.red, background.green, background.blue};
+    bool seeThrough = false;
+    for (png_uint_32 x = 0; x < shape.width; ++x) {
+        const uint8_t* pixel = read + x * (colours + 1);
+        const uint8_t alpha = pixel[colours];
+        seeThrough = seeThrough || alpha != 255;
+        for (int k = 0; k < colours; ++k) {
+            row[x * colours + k] = composite(pixel[k], alpha, levels[k]);
+        }
+    }
+    return seeThrough;
+}
+
+// The palette, each entry composited over the background by its tRNS alpha. The entries past
+// the file's are white when it has a white entry, black otherwise: the module counts a table's
+// trailing run of black or white as unused, all but its first black or white entry, so that
+// a file's palette stays as long as it was.
+bool takePalette(png_structp png, png_infop info, const Colour& background, HostImage* image) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &entries, &count);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+    bool seeThrough = false;
+    for (int index = 0; index < count && index < 256; ++index) {
+        const uint8_t alpha = index < alphaCount ? alphas[index] : 255;
+        seeThrough = seeThrough || alpha != 255;
+        image->palette[0][index] = composite(entries[index].red, alpha, background.red);
+        image->palette[1][index] = composite(entries[index].green, alpha, background.green);
+        image->palette[2][index] = composite(entries[index].blue, alpha, background.blue);
+    }
+    uint8_t filler = 0;
+    for (int index = 0; index < count && index < 256; ++index) {
+        if (image->palette[0][index] == 255 && image->palette[1][index] == 255 && image->palette[2][index] == 255) {
+            filler = 255;
+        }
+    }
+    for (int index = std::min(count, 256); index < 256; ++index) {
+        image->palette[0][index] = image->palette[1][index] = image->palette[2][index] = filler;
+    }
+    return seeThrough;
+}
+
+// pHYs in pixels per metre as the host's 16.16 dots per inch; the host's 72 dpi otherwise.
+void takeResolution(png_structp png, png_infop info, HostImage* image) {
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit) == 0 || unit != PNG_RESOLUTION_METER || x == 0 || y == 0) {
+        return;
+    }
+    const double largest = 32767.0 * 65536.0;
+    image->resX = static_cast<int32_t>(std::fmin(std::round(x * metresPerInch * 65536.0), largest));
+    image->resY = static_cast<int32_t>(std::fmin(std::round(y * metresPerInch * 65536.0), largest));
+}
+
+}  // namespace
+
+PngResult readPng(const std::string& path, const Colour& background, ProgressBar* progress, HostImage* image) {
+    PngReading reading;
+    PngLibrary& library = reading.library();
+    if (library.png == nullptr || library.info == nullptr) {
+        pngFail(&library, "libpng could not start: not enough memory");
+        return library.result;
+    }
+    library.file = std::fopen(path.c_str(), "rb");
+    if (library.file == nullptr) {
+        pngFail(&library, std::string("cannot open it: ") + std::strerror(errno));
+        return library.result;
+    }
+    png_byte signature[8] = {};
+    const size_t got = std::fread(signature, 1, sizeof signature, library.file);
+    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        pngFail(&library, "not a PNG file");
+        return library.result;
+    }
+    png_set_sig_bytes(library.png, sizeof signature);
+    const bool grayBackground = background.red == background.green && background.green == background.blue;
+    PngShape shape;
+    if (!reading.readHeader() || !reading.setTransforms(&shape, grayBackground)) {
+        return library.result;
+    }
+    // Checked before any pixel is held, so that an image the host cannot hold is never unpacked.
+    if (shape.width > largestSide || shape.height > largestSide) {
+        pngFail(&library, std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                              " pixels: a host image holds at most 32767 pixels each way");
+        return library.result;
+    }
+    HostImage decoded;
+    decoded.mode = shape.mode;
+    decoded.cols = static_cast<int16_t>(shape.width);
+    decoded.rows = static_cast<int16_t>(shape.height);
+    const size_t rows = shape.height;
+    const size_t hostRowBytes = static_cast<size_t>(decoded.rowBytes());
+    // Rows are read straight into the host's rows, or composited from colour and alpha: libpng's
+    // rows must be exactly that long.
+    const size_t colours = shape.mode == modeRGB ? 3 : 1;
+    const size_t expectedRowBytes = shape.alpha ? shape.width * (colours + 1) : hostRowBytes;
+    if (shape.rowBytes != expectedRowBytes) {
+        pngFail(&library, "libpng gives rows of " + std::to_string(shape.rowBytes) + " bytes where " +
+                              std::to_string(expectedRowBytes) + " were expected");
+        return library.result;
+    }
+    // Interlaced rows with alpha are composited once every pass has filled them.
+    const size_t readBytes = shape.alpha ? shape.rowBytes * (shape.passes > 1 ? rows : 1) : 0;
+    std::vector<uint8_t> read;
+    try {
+        decoded.pixels.assign(hostRowBytes * rows, 0);
+        read.resize(readBytes);
+    } catch (const std::bad_alloc&) {
+        pngFail(&library, "not enough memory: the image needs " + std::to_string(hostRowBytes * rows + readBytes) +
+                              " bytes");
+        return library.result;
+    }
+    setModePalette(&decoded);
+    if (shape.mode == modeIndexed) {
+        library.result.composited = takePalette(library.png, library.info, background, &decoded);
+    }
+    takeResolution(library.png, library.info, &decoded);
+    ProgressShown shown(progress, "reading " + baseName(path));
+    const int32_t total = static_cast<int32_t>(rows * shape.passes);
+    for (int pass = 0; pass < shape.passes; ++pass) {
+        for (size_t y = 0; y < rows; ++y) {
+            if (rowInterrupted()) {
+                library.result.outcome = pngInterrupted;
+                return library.result;
+            }
+            uint8_t* hostRow = decoded.pixels.data() + y * hostRowBytes;
+            uint8_t* target = !shape.alpha ? hostRow : read.data() + (shape.passes > 1 ? y * shape.rowBytes : 0);
+            if (!reading.readRow(target)) {
+                return library.result;
+            }
+            if (shape.alpha && pass == shape.passes - 1) {
+                library.result.composited |= compositeRow(target, shape, background, hostRow);
+            }
+            progress->update(static_cast<int32_t>(pass * rows + y + 1), total);
+        }
+    }
+    *image = std::move(decoded);
+    return library.result;
+}
