@@ -9,7 +9,7 @@ namespace {
 
 uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
     uint8_t cell[4] = {0, 0, 0, 0};
-    takeBytes(globals, cell, count, true);
+    takeBytes(globals, cell, count);
     uint32_t value = 0;
     for (uint32_t i = count; i > 0; --i) {
         value = (value << 8) | cell[i - 1];
@@ -21,7 +21,7 @@ uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
 // code this way.
 void writeLittleEndian(ModuleGlobals* globals, uint32_t value, uint32_t count) {
     FileBuffer& buffer = globals->fileBuffer;
-    if (buffer.readNext == buffer.readEnd && count <= static_cast<uint32_t>(buffer.capacity - buffer.writeEnd)) {
+    if (buffer.readNext == buffer.readEnd && count <= buffer.capacity - buffer.writeEnd) {
         for (uint32_t i = 0; i < count; ++i) {
             buffer.bytes[buffer.writeEnd++] = static_cast<uint8_t>(value >> (8 * i));
         }
@@ -32,7 +32,7 @@ void writeLittleEndian(ModuleGlobals* globals, uint32_t value, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         cell[i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    putBytes(globals, cell, count, true);
+    putBytes(globals, cell, count);
 }
 
 }  // namespace
@@ -72,10 +72,13 @@ uint32_t readDword(ModuleGlobals* globals) {
     return readLittleEndian(globals, 4);
 }
 
-// Rows go from the file straight into the caller's memory: only what the read-ahead already
-// holds is copied.
+// A block larger than the buffer goes from the file straight into the caller's memory.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count) {
-    takeBytes(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count), false);
+    takeBytes(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count));
+}
+
+void readAheadBlock(ModuleGlobals* globals, int32_t count) {
+    readAheadExactly(globals, static_cast<uint32_t>(count));
 }
 
 void writeByte(ModuleGlobals* globals, uint32_t value) {
@@ -90,7 +93,8 @@ void writeDword(ModuleGlobals* globals, uint32_t value) {
     writeLittleEndian(globals, value, 4);
 }
 
-// A block joins writes already waiting; one that finds none, a row, goes straight out.
+// Blocks are gathered like values, a band's rows into one platform call; a block larger than
+// the buffer goes straight out.
 void writeBlock(ModuleGlobals* globals, const void* buffer, int32_t count) {
-    putBytes(globals, static_cast<const uint8_t*>(buffer), static_cast<uint32_t>(count), false);
+    putBytes(globals, static_cast<const uint8_t*>(buffer), static_cast<uint32_t>(count));
 }

@@ -23,6 +23,10 @@ uint16_t readWord(ModuleGlobals* globals);
 uint32_t readDword(ModuleGlobals* globals);
 // A short read fills the buffer with the bytes that did arrive and leaves the rest as it was.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count);
+// The caller will read the next `count` bytes in order (a band of rows): they come in one
+// platform call when they fit the file buffer, and nothing past them is read. A failure here
+// is not one yet: it surfaces at the read that needs the bytes, as it would without this.
+void readAheadBlock(ModuleGlobals* globals, int32_t count);
 
 // The low 1, 2 or 4 bytes of the value.
 void writeByte(ModuleGlobals* globals, uint32_t value);
