@@ -23,6 +23,33 @@ uint16_t readWord(ModuleGlobals* globals);
 uint32_t readDword(ModuleGlobals* globals);
 // A short read fills the buffer with the bytes that did arrive and leaves the rest as it was.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count);
+// Bytes that the read-ahead already holds, taken without a platform call: the next `count`
+// bytes at the logical position, or null, taking nothing, when it holds fewer. The RLE
+// decoders take their codes and absolute runs this way, and read only what it cannot give.
+inline const uint8_t* takeHeldBytes(ModuleGlobals* globals, uint32_t count) {
+    FileBuffer& buffer = globals->fileBuffer;
+    if (buffer.readEnd - buffer.readNext < count) {
+        return nullptr;
+    }
+    const uint8_t* held = buffer.bytes + buffer.readNext;
+    buffer.readNext += count;
+    return held;
+}
+// For a caller that takes many held bytes at once: the read-ahead's bytes from the logical
+// position on are [*next, the returned end); it hands back how far it took with takeHeldUpTo.
+// Bytes past the end, up to heldLimit, may be read, but mean nothing.
+inline const uint8_t* heldBytes(ModuleGlobals* globals, const uint8_t** next) {
+    FileBuffer& buffer = globals->fileBuffer;
+    *next = buffer.bytes + buffer.readNext;
+    return buffer.bytes + buffer.readEnd;
+}
+inline const uint8_t* heldLimit(const ModuleGlobals* globals) {
+    return globals->fileBuffer.bytes + fileBufferBytes;
+}
+inline void takeHeldUpTo(ModuleGlobals* globals, const uint8_t* next) {
+    FileBuffer& buffer = globals->fileBuffer;
+    buffer.readNext = static_cast<uint32_t>(next - buffer.bytes);
+}
 // The caller will read the next `count` bytes in order (a band of rows): they come in one
 // platform call when they fit the file buffer, and nothing past them is read. A failure here
 // is not one yet: it surfaces at the read that needs the bytes, as it would without this.
