@@ -1,5 +1,5 @@
 // The buffer's moves between the primitives and the platform routines; used by the file
-// primitives only.
+// primitives only (some of which are inline in FilePrimitives.h).
 #pragma once
 
 #include <cstdint>

@@ -17,24 +17,6 @@ uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
     return value;
 }
 
-// Values that fit the gathered writes are stored there at once: the RLE encoders write each
-// code this way.
-void writeLittleEndian(ModuleGlobals* globals, uint32_t value, uint32_t count) {
-    FileBuffer& buffer = globals->fileBuffer;
-    if (buffer.readNext == buffer.readEnd && count <= buffer.capacity - buffer.writeEnd) {
-        for (uint32_t i = 0; i < count; ++i) {
-            buffer.bytes[buffer.writeEnd++] = static_cast<uint8_t>(value >> (8 * i));
-        }
-        buffer.file = globals->params->dataFile;
-        return;
-    }
-    uint8_t cell[4];
-    for (uint32_t i = 0; i < count; ++i) {
-        cell[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-    putBytes(globals, cell, count);
-}
-
 }  // namespace
 
 // Positioning settles the buffer first, so it starts from the logical position and leaves
@@ -79,22 +61,4 @@ void readBlock(ModuleGlobals* globals, void* buffer, int32_t count) {
 
 void readAheadBlock(ModuleGlobals* globals, int32_t count) {
     readAheadExactly(globals, static_cast<uint32_t>(count));
-}
-
-void writeByte(ModuleGlobals* globals, uint32_t value) {
-    writeLittleEndian(globals, value, 1);
-}
-
-void writeWord(ModuleGlobals* globals, uint32_t value) {
-    writeLittleEndian(globals, value, 2);
-}
-
-void writeDword(ModuleGlobals* globals, uint32_t value) {
-    writeLittleEndian(globals, value, 4);
-}
-
-// Blocks are gathered like values, a band's rows into one platform call; a block larger than
-// the buffer goes straight out.
-void writeBlock(ModuleGlobals* globals, const void* buffer, int32_t count) {
-    putBytes(globals, static_cast<const uint8_t*>(buffer), static_cast<uint32_t>(count));
 }
