@@ -149,6 +149,9 @@ const int32_t wideBytes = 16;
 
 // Bytes that the wide stores of `pixels` pixels cover: whole stores, and at least `least`, the
 // stores made whatever the length, so that short runs take no loop.
+// RLE8 runs longer than this are filled by the library, whose long fills are faster still.
+const int32_t longFill = 64;
+
 int32_t wideLength(int32_t pixels, int32_t least) {
     const int32_t whole = (pixels + wideBytes - 1) / wideBytes * wideBytes;
     return whole > least ? whole : least;
@@ -207,7 +210,11 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
             if (wideLength(painting, wideBytes) > lineBytes - column) {
                 break;
             }
-            fillWide(out, painting, runPattern(nibbles, factor, value));
+            if (!nibbles && painting > longFill) {
+                std::memset(out, value, static_cast<size_t>(painting));
+            } else {
+                fillWide(out, painting, runPattern(nibbles, factor, value));
+            }
             next += 2;
         } else if (value > rleDelta) {
             const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;

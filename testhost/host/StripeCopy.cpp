@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__i386__)
 #include <emmintrin.h>
 #endif
 
@@ -87,8 +87,37 @@ void moveRgbRow(StripeByte* red, StripeByte* green, StripeByte* blue, ImageByte*
 // Pixels whose three samples lie side by side in both, in the stripe in the reverse of the
 // image's order (a file's blue, green, red): each triple moves with its outer bytes swapped,
 // which is its own inverse, so one loop serves both ways. The compiler does not vectorise the
-// byte loop: five pixels at a time where SSE2 is there, else four as three little-endian
-// words, the rest one by one.
+// byte loop: five pixels at a time where the processor has SSE2 (a 32-bit build, made for
+// processors without it, asks at run time), else four as three little-endian words, the rest
+// one by one.
+#if defined(__SSE2__)
+#define VECTOR_LOOP
+#define vectorLoopRuns() true
+#elif defined(__i386__)
+#define VECTOR_LOOP __attribute__((target("sse2")))
+#define vectorLoopRuns() __builtin_cpu_supports("sse2")
+#endif
+
+#if defined(vectorLoopRuns)
+// Five pixels per 16 bytes: each sample's byte is picked from the register as it is or shifted
+// two bytes either way; the sixteenth byte is the next store's first. The last stores stop
+// short of the row's end. Returns the pixels moved.
+VECTOR_LOOP int64_t swapOuterFiveAtATime(const uint8_t* from, uint8_t* to, int64_t count) {
+    const __m128i middle = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i last = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    int64_t col = 0;
+    for (; col + 6 <= count; col += 5) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + col * 3));
+        const __m128i swapped = _mm_or_si128(
+            _mm_and_si128(samples, middle),
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(samples, 2), first), _mm_and_si128(_mm_slli_si128(samples, 2), last)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + col * 3), swapped);
+    }
+    return col;
+}
+#endif
+
 uint32_t loadWord(const uint8_t* from) {
     uint32_t word;
     std::memcpy(&word, from, sizeof word);
@@ -101,19 +130,9 @@ void storeWord(uint8_t* to, uint32_t word) {
 
 void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int64_t count) {
     int64_t col = 0;
-#if defined(__SSE2__)
-    // Five pixels per 16 bytes: each sample's byte is picked from the register as it is or
-    // shifted two bytes either way; the sixteenth byte is the next store's first. The last
-    // stores stop short of the row's end.
-    const __m128i middle = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
-    const __m128i last = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-    for (; col + 6 <= count; col += 5) {
-        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + col * 3));
-        const __m128i swapped = _mm_or_si128(
-            _mm_and_si128(samples, middle),
-            _mm_or_si128(_mm_and_si128(_mm_srli_si128(samples, 2), first), _mm_and_si128(_mm_slli_si128(samples, 2), last)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + col * 3), swapped);
+#if defined(vectorLoopRuns)
+    if (vectorLoopRuns()) {
+        col = swapOuterFiveAtATime(from, to, count);
     }
 #endif
     for (; col + 4 <= count; col += 4) {
