@@ -147,11 +147,11 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
 // the clearing of the row's rest, overwrite what it leaves.
 const int32_t wideBytes = 16;
 
-// Bytes that the wide stores of `pixels` pixels cover: whole stores, and at least `least`, the
-// stores made whatever the length, so that short runs take no loop.
 // RLE8 runs longer than this are filled by the library, whose long fills are faster still.
 const int32_t longFill = 64;
 
+// Bytes that the wide stores of `pixels` pixels cover: whole stores, and at least `least`, the
+// stores made whatever the length, so that short runs take no loop.
 int32_t wideLength(int32_t pixels, int32_t least) {
     const int32_t whole = (pixels + wideBytes - 1) / wideBytes * wideBytes;
     return whole > least ? whole : least;
