@@ -157,18 +157,24 @@ int32_t wideLength(int32_t pixels, int32_t least) {
     return whole > least ? whole : least;
 }
 
+// Stores made whatever a code's length: most runs and absolute runs fit them, so their
+// lengths, which vary from code to code, decide no branch.
+const int32_t leastFill = 2 * wideBytes;
+const int32_t leastCopy = 4 * wideBytes;
+
 void fillWide(uint8_t* out, int32_t pixels, uint64_t pattern) {
-    int32_t i = 0;
-    do {
+    for (int32_t i = 0; i < leastFill; i += static_cast<int32_t>(sizeof pattern)) {
+        std::memcpy(out + i, &pattern, sizeof pattern);
+    }
+    for (int32_t i = leastFill; i < pixels; i += wideBytes) {
         std::memcpy(out + i, &pattern, sizeof pattern);
         std::memcpy(out + i + sizeof pattern, &pattern, sizeof pattern);
-        i += wideBytes;
-    } while (i < pixels);
+    }
 }
 
 void copyWide(uint8_t* out, const uint8_t* data, int32_t pixels) {
-    std::memcpy(out, data, 2 * wideBytes);
-    for (int32_t i = 2 * wideBytes; i < pixels; i += wideBytes) {
+    std::memcpy(out, data, leastCopy);
+    for (int32_t i = leastCopy; i < pixels; i += wideBytes) {
         std::memcpy(out + i, data + i, wideBytes);
     }
 }
@@ -207,7 +213,7 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
         const int32_t painting = painted < room ? painted : room;
         uint8_t* const out = pixels + column;
         if (count != rleEscape) {
-            if (wideLength(painting, wideBytes) > lineBytes - column) {
+            if (wideLength(painting, leastFill) > lineBytes - column) {
                 break;
             }
             if (!nibbles && painting > longFill) {
@@ -226,7 +232,7 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
             if (nibbles) {
                 unpackNibbles(out, data, painting, factor);
             } else {
-                const int32_t length = wideLength(painting, 2 * wideBytes);
+                const int32_t length = wideLength(painting, leastCopy);
                 if (length > lineBytes - column || limit - data < length) {
                     break;
                 }
