@@ -79,6 +79,13 @@ int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKi
     return result != 0 ? result : host.writeFile(path, image);
 }
 
+int16_t estimateThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind) {
+    host.newDocument();
+    host.setScripting(0, benchItems(kind));
+    const int16_t result = host.runOptions(image);
+    return result != 0 ? result : host.runEstimate(image).result;
+}
+
 long long fileBytes(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;

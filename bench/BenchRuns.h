@@ -20,5 +20,8 @@ int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKin
 // The options and write families alone: a save without its estimate.
 int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path);
 
+// The options and estimate families alone: what a save spends before it writes.
+int16_t estimateThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind);
+
 // Size of a file in bytes, or -1.
 long long fileBytes(const std::string& path);

@@ -4,6 +4,7 @@
 //   bmpdriver open FILE [N]                  open FILE once, or N times printing the median ms
 //   bmpdriver save PICTURE KIND OUT [N]      save the picture once, or N times likewise
 //   bmpdriver write PICTURE KIND OUT [N]     the same without the estimate family
+//   bmpdriver estimate PICTURE KIND [N]      the options and estimate families alone
 //   bmpdriver idle                           load the module and stop (the baseline of a count)
 // Timed runs print "median_ms peak_buffer_bytes".
 #include <algorithm>
@@ -20,7 +21,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: bmpdriver make FOLDER | open FILE [N] | save|write PICTURE KIND OUT [N] | idle\n");
+                 "usage: bmpdriver make FOLDER | open FILE [N] | save|write PICTURE KIND OUT [N] |\n"
+                 "       estimate PICTURE KIND [N] | idle\n");
     return 2;
 }
 
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
         const auto run = [&] { return openThroughModule(host, args[1]); };
         return args.size() == 3 ? timeRuns(host, std::atoi(args[2].c_str()), run) : runOnce(run);
     }
-    if ((command == "save" || command == "write") && (args.size() == 4 || args.size() == 5)) {
+    const bool estimateOnly = command == "estimate" && (args.size() == 3 || args.size() == 4);
+    if (estimateOnly || ((command == "save" || command == "write") && (args.size() == 4 || args.size() == 5))) {
         BenchPicture picture;
         const BenchKind* kind = findBenchKind(args[2]);
         if (!findPicture(args[1], &picture) || kind == nullptr) {
@@ -98,12 +101,15 @@ int main(int argc, char** argv) {
         }
         const HostImage image = makeBenchImage(picture, *kind);
         TestHost host(benchEntryPoint());
-        const bool estimate = command == "save";
         const auto run = [&] {
-            return estimate ? saveThroughModule(host, image, *kind, args[3])
-                            : writeThroughModule(host, image, *kind, args[3]);
+            if (estimateOnly) {
+                return estimateThroughModule(host, image, *kind);
+            }
+            return command == "save" ? saveThroughModule(host, image, *kind, args[3])
+                                     : writeThroughModule(host, image, *kind, args[3]);
         };
-        return args.size() == 5 ? timeRuns(host, std::atoi(args[4].c_str()), run) : runOnce(run);
+        const size_t timedArgs = estimateOnly ? 4 : 5;
+        return args.size() == timedArgs ? timeRuns(host, std::atoi(args[timedArgs - 1].c_str()), run) : runOnce(run);
     }
     return usage();
 }

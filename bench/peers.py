@@ -159,6 +159,8 @@ def main():
                                           capture_output=True, text=True).stdout.split()[0])
             written = float(subprocess.run([driver, "write", picture, kind, out, str(runs)], check=True,
                                            capture_output=True, text=True).stdout.split()[0])
+            estimate = float(subprocess.run([driver, "estimate", picture, kind, str(runs)], check=True,
+                                            capture_output=True, text=True).stdout.split()[0])
             source = os.path.join(files, "%s-%s.bmp" % (picture, UNCOMPRESSED_TWIN.get(kind, kind)))
             pillow = None
             if kind not in UNCOMPRESSED_TWIN:
@@ -181,12 +183,14 @@ def main():
                     sizes.append([picture, str(os.path.getsize(out)), str(os.path.getsize(target)),
                                   str(os.path.getsize(source)),
                                   "%.2f" % (os.path.getsize(target) / os.path.getsize(out))])
-            save_rows.append(["%s %s" % (picture, kind), cell(module), cell(written), cell(pillow),
-                              ratio(pillow, module), difference_cell(magick), ratio(magick, module, True)])
+            save_rows.append(["%s %s" % (picture, kind), cell(module), cell(written), cell(estimate),
+                              "%.2f" % (estimate / module), cell(pillow), ratio(pillow, module),
+                              difference_cell(magick), ratio(magick, module, True)])
     print_table("Saving (ms; the module's time is options, estimate and write, as a host saves, and beside it "
-                "options and write alone; ImageMagick's is its PNG-to-BMP command less decoding the PNG; "
-                "ratios against the whole save)",
-                ["image", "module", "module without estimate", "Pillow", "ratio", "ImageMagick", "ratio"],
+                "options and write alone, and options and estimate alone with their share of the save; "
+                "ImageMagick's is its PNG-to-BMP command less decoding the PNG; ratios against the whole save)",
+                ["image", "module", "module without estimate", "estimate", "estimate/save", "Pillow", "ratio",
+                 "ImageMagick", "ratio"],
                 save_rows)
     print_table("RLE8 file sizes (bytes)", ["picture", "module", "ImageMagick", "uncompressed", "ImageMagick/module"],
                 sizes)

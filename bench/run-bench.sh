@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./run bench: builds the native target in release, makes the benchmark files, and runs the
-# Google Benchmark cases, the side-by-side comparison and the count of file system calls; then
-# times the 32-bit DLL under Wine.
+# Google Benchmark cases, the side-by-side comparison, the count of file system calls and the
+# command-line host's own cost; then times the 32-bit DLL under Wine beside the native build.
 # VORI7_BENCH_BUILD names another build folder (default: the native-release preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ if [ -n "${VORI7_BENCH_BUILD:-}" ]; then
 else
   cmake --preset native-release >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target VORI7 HOSTLIB module_bench bmpdriver peer_open
+cmake --build "$build" -j "$(nproc)" --target VORI7 HOSTLIB module_bench bmpdriver peer_open bmphost
 files="$build/bench-files"
 mkdir -p "$files"
 "$build/bin/bmpdriver" make "$files"
@@ -20,7 +20,8 @@ VORI7_BENCH_FILES="$files" "$build/bin/module_bench" --benchmark_min_time=0.5 ${
 /usr/bin/python3 bench/peers.py "$build" "$files"
 /usr/bin/python3 bench/syscalls.py "$build" "$files"
 cmake --build "$build" -j "$(nproc)" --target bmphost && /usr/bin/python3 bench/png-save.py "$build" "$files"
+/usr/bin/python3 bench/host-cost.py "$build" "$files"
 # The 32-bit DLL under Wine, as a host loads it (the win32 preset's release build).
 cmake --preset win32 >/dev/null
 cmake --build build/win32 -j "$(nproc)" --target VORI7 HOSTLIB bmpdriver
-bench/wine-times.sh build/win32/bin "$files"
+bench/wine-times.sh build/win32/bin "$files" "$build/bin/bmpdriver"

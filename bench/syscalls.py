@@ -4,8 +4,9 @@ the calls of the same program that only loads the module.
 
 usage: /usr/bin/python3 bench/syscalls.py BUILD_DIR FILES_DIR
 
-The budget the module is held to for RLE files: one call per buffer's worth of the file, plus a
-few per band (bands of 64 KiB of stripe rows), plus the few calls of the start and finish phases.
+The budget the module is held to: one call per 64 KiB of the file, or per band where a band
+(the rows of one 64 KiB stripe) takes less of the file, plus 16 for the start and finish
+phases. Reads, writes, seeks and the rest all count.
 """
 import os
 import re
@@ -17,6 +18,8 @@ PICTURES = ["natural", "flat"]
 KINDS = ["rgb24", "index8", "index4", "bitmap1", "rle8", "rle4"]
 COUNTED = ["read", "write", "lseek", "openat", "close", "fstat", "newfstatat"]
 STRIPE_BYTES = 65536
+CALL_BYTES = 65536
+CONSTANT_CALLS = 16
 ROWS, COLS = 3000, 4000
 BITS = {"rgb24": 24, "index8": 8, "index4": 4, "bitmap1": 1, "rle8": 8, "rle4": 4}
 
@@ -60,8 +63,8 @@ def main():
     size = buffer_bytes()
     print("\nFile system calls per operation (strace -c -f, less loading the module); file buffer: %s"
           % ("%d bytes" % size if size else "none"))
-    print("| operation | file bytes | read | write | lseek | other | total | bands | budget |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| operation | file bytes | read | write | lseek | other | total | bands | budget | |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         for operation in ["open", "save"]:
             for picture in PICTURES:
@@ -77,10 +80,10 @@ def main():
                     other = sum(calls[name] for name in COUNTED if name not in ("read", "write", "lseek"))
                     total = sum(calls.values())
                     length = os.path.getsize(measured)
-                    budget = "%d" % (length // size + 4 * bands(kind) + 20) if size else "—"
-                    print("| %s %s %s | %d | %d | %d | %d | %d | %d | %d | %s |" % (
+                    budget = max(-(-length // CALL_BYTES), bands(kind)) + CONSTANT_CALLS
+                    print("| %s %s %s | %d | %d | %d | %d | %d | %d | %d | %d | %s |" % (
                         operation, picture, kind, length, calls["read"], calls["write"], calls["lseek"], other,
-                        total, bands(kind), budget))
+                        total, bands(kind), budget, "met" if total <= budget else "over"))
     return 0
 
 

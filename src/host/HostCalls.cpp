@@ -2,7 +2,9 @@
 
 #include "io/FileBuffer.h"
 
-// Each wrapper first settles the file buffer: the host may look at the file in any callback.
+// Each wrapper first settles the file buffer, since the host may look at the file in those
+// callbacks; all but the cancel test and the progress report, which come once a row, receive
+// no file, and leave the module's file alone, so a band's rows can share one platform call.
 
 Handle hostNewHandle(FormatParamBlock* block, int32_t size) {
     settleFile();
@@ -29,13 +31,17 @@ void releaseBuffer(ModuleGlobals* globals, int32_t id) {
     globals->params->buffers->release(id);
 }
 
+// A cancel settles the buffer before the caller stores errCancelled: a gathered write that
+// fails then leaves its errWrite first, as it would have when it was made.
 bool userCancelled(ModuleGlobals* globals) {
+    if (globals->params->testAbort() == 0) {
+        return false;
+    }
     settleFile();
-    return globals->params->testAbort() != 0;
+    return true;
 }
 
 void reportProgress(ModuleGlobals* globals, int32_t done, int32_t total) {
-    settleFile();
     globals->params->updateProgress(done, total);
 }
 

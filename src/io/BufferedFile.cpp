@@ -29,7 +29,7 @@ void sendWrites(ModuleGlobals* globals) {
 // have failed at the rewind of the start phase.
 void giveBackReadAhead(ModuleGlobals* globals) {
     FileBuffer& buffer = globals->fileBuffer;
-    const LONG unread = buffer.readEnd - buffer.readNext;
+    const LONG unread = static_cast<LONG>(buffer.readEnd - buffer.readNext);
     buffer.readNext = 0;
     buffer.readEnd = 0;
     if (unread != 0) {
@@ -38,10 +38,10 @@ void giveBackReadAhead(ModuleGlobals* globals) {
 }
 
 uint32_t serveReadAhead(FileBuffer& buffer, uint8_t* target, uint32_t count) {
-    const uint32_t held = static_cast<uint32_t>(buffer.readEnd - buffer.readNext);
+    const uint32_t held = buffer.readEnd - buffer.readNext;
     const uint32_t served = count < held ? count : held;
     std::memcpy(target, buffer.bytes + buffer.readNext, served);
-    buffer.readNext = static_cast<uint16_t>(buffer.readNext + served);
+    buffer.readNext += served;
     return served;
 }
 
@@ -51,6 +51,22 @@ void readStraight(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
     }
 }
 
+// One platform call of `count` bytes into the empty buffer. False when the platform refuses
+// it outright: the caller then asks for exactly its own bytes, since a larger read can fail
+// where a shorter one would have delivered. An empty answer leaves the buffer empty, and the
+// read that needs its bytes falls short as a call of its own would.
+bool fillReadAhead(ModuleGlobals* globals, uint32_t count) {
+    FileBuffer& buffer = globals->fileBuffer;
+    const UINT got = _lread(dataFile(globals), buffer.bytes, count);
+    if (got == readFailed) {
+        return false;
+    }
+    buffer.file = globals->params->dataFile;
+    buffer.readNext = 0;
+    buffer.readEnd = got;
+    return true;
+}
+
 }  // namespace
 
 void settleBuffer(ModuleGlobals* globals) {
@@ -58,45 +74,43 @@ void settleBuffer(ModuleGlobals* globals) {
     giveBackReadAhead(globals);
 }
 
-void takeBytes(ModuleGlobals* globals, uint8_t* target, uint32_t count, bool readAhead) {
+void takeBytes(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
     FileBuffer& buffer = globals->fileBuffer;
     sendWrites(globals);
     uint32_t done = serveReadAhead(buffer, target, count);
     while (done < count) {
-        if (!readAhead || count - done > buffer.capacity) {
-            readStraight(globals, target + done, count - done);
-            return;
-        }
         // The buffer is empty here: the read-ahead has been served to its end.
-        const UINT got = _lread(dataFile(globals), buffer.bytes, buffer.capacity);
-        if (got == readFailed) {
-            // The platform's answer for exactly the bytes asked for: a read of the whole buffer
-            // can fail where a shorter one would have delivered.
+        if (count - done > buffer.capacity || !fillReadAhead(globals, buffer.capacity)) {
             readStraight(globals, target + done, count - done);
             return;
         }
-        if (got == 0) {
+        if (buffer.readEnd == 0) {
             globals->result = errRead;
             return;
         }
-        buffer.file = globals->params->dataFile;
-        buffer.readNext = 0;
-        buffer.readEnd = static_cast<uint16_t>(got);
         done += serveReadAhead(buffer, target + done, count - done);
     }
 }
 
-void putBytes(ModuleGlobals* globals, const uint8_t* source, uint32_t count, bool gatherAlone) {
+void readAheadExactly(ModuleGlobals* globals, uint32_t count) {
+    FileBuffer& buffer = globals->fileBuffer;
+    sendWrites(globals);
+    if (buffer.readNext == buffer.readEnd && count != 0 && count <= buffer.capacity) {
+        fillReadAhead(globals, count);
+    }
+}
+
+void putBytes(ModuleGlobals* globals, const uint8_t* source, uint32_t count) {
     FileBuffer& buffer = globals->fileBuffer;
     giveBackReadAhead(globals);
     // A write of no bytes goes to the platform as it is: on Windows it cuts the file there.
-    const bool gather = count != 0 && count <= buffer.capacity && (gatherAlone || buffer.writeEnd != 0);
+    const bool gather = count != 0 && count <= buffer.capacity;
     if (!gather || count > static_cast<uint32_t>(buffer.capacity - buffer.writeEnd)) {
         sendWrites(globals);
     }
     if (gather) {
         std::memcpy(buffer.bytes + buffer.writeEnd, source, count);
-        buffer.writeEnd = static_cast<uint16_t>(buffer.writeEnd + count);
+        buffer.writeEnd += count;
         buffer.file = globals->params->dataFile;
         return;
     }

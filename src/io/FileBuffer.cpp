@@ -9,7 +9,7 @@ namespace {
 // no globals, and reach the buffer through this. Set only between openFileBuffer and
 // closeFileBuffer, within one call of the module.
 ModuleGlobals* phaseGlobals = nullptr;
-uint16_t phaseCapacity = fileBufferBytes;
+uint32_t phaseCapacity = fileBufferBytes;
 
 }  // namespace
 
@@ -37,6 +37,6 @@ void settleFile() {
     }
 }
 
-void setFileBufferCapacity(uint16_t bytes) {
+void setFileBufferCapacity(uint32_t bytes) {
     phaseCapacity = bytes < fileBufferBytes ? bytes : fileBufferBytes;
 }

@@ -1,23 +1,26 @@
 // The module's file buffer: read-ahead that the read primitives serve, or writes that the write
 // primitives gather into one platform call. It lives at the end of ModuleGlobals. The
 // dispatcher opens it for each phase and settles it before the phase returns, and every host
-// callback settles it first, so that wherever the host can look the file's content, length and
-// position are exactly those that one platform call per primitive would have left.
+// callback but the cancel test and the progress report settles it first, so that wherever the
+// host can look the file's content, length and position are exactly those that one platform
+// call per primitive would have left. Between rows of a band (where only those two are called)
+// the buffer carries its bytes on: a band is read in one call and written in one.
 #pragma once
 
 #include <cstdint>
 
 struct ModuleGlobals;
 
-// Bytes the buffer holds. A few KiB: an RLE row of a large photograph, in one call.
-const uint16_t fileBufferBytes = 8192;
+// Bytes the buffer holds: a whole band of the stripe (at most 64 KiB), so that a band of rows
+// goes between the file and the module in one platform call.
+const uint32_t fileBufferBytes = 65536;
 
 struct FileBuffer {
     int32_t file;       // the handle whose bytes the buffer holds
-    uint16_t capacity;  // bytes in use during a phase; 0 outside one: every primitive is one call
-    uint16_t readNext;  // read-ahead: the next byte to serve
-    uint16_t readEnd;   // read-ahead: the end of the bytes that arrived
-    uint16_t writeEnd;  // gathered writes: bytes waiting to go out
+    uint32_t capacity;  // bytes in use during a phase; 0 outside one: every primitive is one call
+    uint32_t readNext;  // read-ahead: the next byte to serve
+    uint32_t readEnd;   // read-ahead: the end of the bytes that arrived
+    uint32_t writeEnd;  // gathered writes: bytes waiting to go out
     uint8_t bytes[fileBufferBytes];
 };
 
@@ -28,10 +31,10 @@ void closeFileBuffer(ModuleGlobals* globals);
 
 // Gathered writes go out (a short one leaves errWrite in `result`) and read-ahead is given back
 // with one seek, so that the file stands where the primitives' caller believes it is. Called
-// before every host callback, and by the positioning primitives; the buffer of the phase in
-// progress, if any.
+// before every host callback that may look at the file, and by the positioning primitives; the
+// buffer of the phase in progress, if any.
 void settleFile();
 
 // Tests: the capacity of the phases that follow, from 0 (every primitive one platform call) to
 // fileBufferBytes, which it is by default.
-void setFileBufferCapacity(uint16_t bytes);
+void setFileBufferCapacity(uint32_t bytes);

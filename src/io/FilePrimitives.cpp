@@ -9,30 +9,12 @@ namespace {
 
 uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
     uint8_t cell[4] = {0, 0, 0, 0};
-    takeBytes(globals, cell, count, true);
+    takeBytes(globals, cell, count);
     uint32_t value = 0;
     for (uint32_t i = count; i > 0; --i) {
         value = (value << 8) | cell[i - 1];
     }
     return value;
-}
-
-// Values that fit the gathered writes are stored there at once: the RLE encoders write each
-// code this way.
-void writeLittleEndian(ModuleGlobals* globals, uint32_t value, uint32_t count) {
-    FileBuffer& buffer = globals->fileBuffer;
-    if (buffer.readNext == buffer.readEnd && count <= static_cast<uint32_t>(buffer.capacity - buffer.writeEnd)) {
-        for (uint32_t i = 0; i < count; ++i) {
-            buffer.bytes[buffer.writeEnd++] = static_cast<uint8_t>(value >> (8 * i));
-        }
-        buffer.file = globals->params->dataFile;
-        return;
-    }
-    uint8_t cell[4];
-    for (uint32_t i = 0; i < count; ++i) {
-        cell[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-    putBytes(globals, cell, count, true);
 }
 
 }  // namespace
@@ -72,25 +54,11 @@ uint32_t readDword(ModuleGlobals* globals) {
     return readLittleEndian(globals, 4);
 }
 
-// Rows go from the file straight into the caller's memory: only what the read-ahead already
-// holds is copied.
+// A block larger than the buffer goes from the file straight into the caller's memory.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count) {
-    takeBytes(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count), false);
+    takeBytes(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count));
 }
 
-void writeByte(ModuleGlobals* globals, uint32_t value) {
-    writeLittleEndian(globals, value, 1);
-}
-
-void writeWord(ModuleGlobals* globals, uint32_t value) {
-    writeLittleEndian(globals, value, 2);
-}
-
-void writeDword(ModuleGlobals* globals, uint32_t value) {
-    writeLittleEndian(globals, value, 4);
-}
-
-// A block joins writes already waiting; one that finds none, a row, goes straight out.
-void writeBlock(ModuleGlobals* globals, const void* buffer, int32_t count) {
-    putBytes(globals, static_cast<const uint8_t*>(buffer), static_cast<uint32_t>(count), false);
+void readAheadBlock(ModuleGlobals* globals, int32_t count) {
+    readAheadExactly(globals, static_cast<uint32_t>(count));
 }

@@ -56,6 +56,13 @@ void readContinue(ModuleGlobals* globals) {
         step = globals->lineBytes;
     }
     const RowReader readRow = rowReaderFor(info->biBitCount, info->biCompression);
+    // An uncompressed band lies in the file as one stretch, in one platform call; the rows are
+    // then served from it. Run-length codes are read ahead by the buffer's worth.
+    if (info->biCompression == compressNone) {
+        // A band is a stripe's worth of rows, or one row: its bytes fit 32 bits.
+        const int64_t bandBytes = static_cast<int64_t>(globals->chunkRows) * diskRowSize(info->biBitCount, info->biWidth);
+        readAheadBlock(globals, static_cast<int32_t>(bandBytes));
+    }
     for (int32_t i = 0; i < globals->chunkRows; ++i) {
         if (userCancelled(globals)) {
             globals->result = errCancelled;

@@ -22,6 +22,7 @@ enum RleState {
 struct RleRow {
     uint8_t* pixels;
     int32_t bound;   // columns at or past it are dropped: lineBytes, held to the cursor's 16 bits
+    int32_t lineBytes;  // the row's bytes: wide stores may run past the cursor up to here
     bool nibbles;    // RLE4: four bits a pixel, two pixels a byte
     uint8_t factor;  // RLE4: a pixel v is stored as v × factor
     int32_t column;  // the cursor; it stops at the bound
@@ -43,9 +44,16 @@ bool readFailed(const ModuleGlobals* globals) {
     return globals->result != errNone;
 }
 
-// Two bytes of the stream in order (a code, or a delta's dx and dy); false when a read
-// failed, and the second is not read after a first that failed.
+// Two bytes of the stream in order (a code, or a delta's dx and dy), from the read-ahead when
+// it holds them; false when a read failed, and the second is not read after a first that
+// failed.
 bool takeBytePair(ModuleGlobals* globals, uint8_t* first, uint8_t* second) {
+    const uint8_t* held = takeHeldBytes(globals, 2);
+    if (held != nullptr) {
+        *first = held[0];
+        *second = held[1];
+        return true;
+    }
     *first = readByte(globals);
     if (readFailed(globals)) {
         return false;
@@ -68,8 +76,13 @@ RleState putRun(RleRow& row, uint8_t count, uint8_t value) {
     if (row.nibbles) {
         const uint8_t high = static_cast<uint8_t>((value >> 4) * row.factor);
         const uint8_t low = static_cast<uint8_t>((value & 0x0F) * row.factor);
-        for (int32_t i = 0; i < pixels; ++i) {
-            out[i] = i % 2 == 0 ? high : low;
+        const int32_t pairs = pixels / 2;
+        for (int32_t i = 0; i < pairs; ++i) {
+            out[2 * i] = high;
+            out[2 * i + 1] = low;
+        }
+        if (pixels % 2 == 1) {
+            out[pixels - 1] = high;
         }
     } else {
         std::memset(out, value, static_cast<size_t>(pixels));
@@ -80,23 +93,25 @@ RleState putRun(RleRow& row, uint8_t count, uint8_t value) {
 
 // Absolute run of `count` pixels given one by one (RLE4: two a byte, the high half first),
 // then one pad byte when the data bytes are odd in number, so that every code is even. The
-// data and its pad come in one read. A short read moves only the bytes that arrive, so the
-// rest of `data` stays 0, as do the row's pixels from the cursor on, which no code has painted
-// yet: painting the whole run leaves the row as a byte by byte reading that stopped at the
-// failure would. The cursor then moves past the whole run; nothing reads it once the stream
-// is over.
+// data and its pad are taken from the read-ahead when it holds them all, else in one read. A
+// short read moves only the bytes that arrive, so the rest of the copy stays 0, as do the
+// row's pixels from the cursor on, which no code has painted yet: painting the whole run
+// leaves the row as a byte by byte reading that stopped at the failure would. The cursor then
+// moves past the whole run; nothing reads it once the stream is over.
 RleState takeAbsoluteRun(ModuleGlobals* globals, RleRow& row, uint8_t count) {
     const int32_t dataBytes = row.nibbles ? (count + 1) / 2 : count;
     const int32_t blockBytes = dataBytes + dataBytes % 2;
-    uint8_t data[rleLongestCount + 1] = {};  // 255 data bytes and a pad, the longest absolute run
-    readBlock(globals, data, blockBytes);
+    const uint8_t* data = takeHeldBytes(globals, static_cast<uint32_t>(blockBytes));
+    uint8_t copy[rleLongestCount + 1];  // 255 data bytes and a pad, the longest absolute run
+    if (data == nullptr) {
+        std::memset(copy, 0, static_cast<size_t>(blockBytes));
+        readBlock(globals, copy, blockBytes);
+        data = copy;
+    }
     uint8_t* const out = row.pixels + row.column;
     const int32_t pixels = pixelsInRow(row, count);
     if (row.nibbles) {
-        for (int32_t i = 0; i < pixels; ++i) {
-            const uint8_t packed = data[i / 2];
-            out[i] = static_cast<uint8_t>((i % 2 == 0 ? packed >> 4 : packed & 0x0F) * row.factor);
-        }
+        unpackNibbles(out, data, pixels, row.factor);
     } else {
         std::memcpy(out, data, static_cast<size_t>(pixels));
     }
@@ -112,7 +127,9 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
     if (!takeBytePair(globals, &dx, &dy)) {
         return stopStream(globals);
     }
-    row.column += pixelsInRow(row, dx);
+    const int32_t skipped = pixelsInRow(row, dx);
+    std::memset(row.pixels + row.column, 0, static_cast<size_t>(skipped));
+    row.column += skipped;
     if (dy == 0) {
         return rleTakeCode;
     }
@@ -122,6 +139,113 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
     const int32_t line = globals->rleLine + dy - 1;
     globals->rleLine = static_cast<int16_t>(line < rleStreamEnded ? line : rleStreamEnded);
     return rleRowDone;
+}
+
+// Stores of 16 bytes: runs and absolute runs are short, and a copy or fill of unknown length
+// costs more to start than such a run takes. A wide store runs past the pixels it paints by
+// up to 15 bytes, and is made only where the row has that room; the codes that follow, or
+// the clearing of the row's rest, overwrite what it leaves.
+const int32_t wideBytes = 16;
+
+// RLE8 runs longer than this are filled by the library, whose long fills are faster still.
+const int32_t longFill = 64;
+
+// Bytes that the wide stores of `pixels` pixels cover: whole stores, and at least `least`, the
+// stores made whatever the length, so that short runs take no loop.
+int32_t wideLength(int32_t pixels, int32_t least) {
+    const int32_t whole = (pixels + wideBytes - 1) / wideBytes * wideBytes;
+    return whole > least ? whole : least;
+}
+
+// Stores made whatever a code's length: most runs and absolute runs fit them, so their
+// lengths, which vary from code to code, decide no branch.
+const int32_t leastFill = 2 * wideBytes;
+const int32_t leastCopy = 4 * wideBytes;
+
+void fillWide(uint8_t* out, int32_t pixels, uint64_t pattern) {
+    for (int32_t i = 0; i < leastFill; i += static_cast<int32_t>(sizeof pattern)) {
+        std::memcpy(out + i, &pattern, sizeof pattern);
+    }
+    for (int32_t i = leastFill; i < pixels; i += wideBytes) {
+        std::memcpy(out + i, &pattern, sizeof pattern);
+        std::memcpy(out + i + sizeof pattern, &pattern, sizeof pattern);
+    }
+}
+
+void copyWide(uint8_t* out, const uint8_t* data, int32_t pixels) {
+    std::memcpy(out, data, leastCopy);
+    for (int32_t i = leastCopy; i < pixels; i += wideBytes) {
+        std::memcpy(out + i, data + i, wideBytes);
+    }
+}
+
+// The bytes of a run of `value`: its two halves alternately for RLE4.
+uint64_t runPattern(bool nibbles, uint8_t factor, uint8_t value) {
+    if (!nibbles) {
+        return value * 0x0101010101010101ULL;
+    }
+    const uint8_t pair[2] = {static_cast<uint8_t>((value >> 4) * factor), static_cast<uint8_t>((value & 0x0F) * factor)};
+    uint16_t both = 0;
+    std::memcpy(&both, pair, sizeof both);
+    return both * 0x0001000100010001ULL;
+}
+
+// Runs and absolute runs that the read-ahead holds whole, painted from a local cursor over its
+// bytes, where the wide stores have room. Stops before any other code, or one that is held in
+// part or lacks that room: takeCode takes it. The row's fields are held in locals, since a
+// store into the row could change them; one copy of the loop for each kind of stream.
+template <bool nibbles>
+void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
+    const uint8_t* next = nullptr;
+    const uint8_t* const end = heldBytes(globals, &next);
+    const uint8_t* const limit = heldLimit(globals);
+    uint8_t* const pixels = row.pixels;
+    const int32_t bound = row.bound;
+    const int32_t lineBytes = row.lineBytes;
+    const uint8_t factor = row.factor;
+    int32_t column = row.column;
+    while (end - next >= 2) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        // An encoded run paints `count` pixels, an absolute run `value`.
+        const int32_t painted = count != rleEscape ? count : value;
+        const int32_t room = bound - column;
+        const int32_t painting = painted < room ? painted : room;
+        uint8_t* const out = pixels + column;
+        if (count != rleEscape) {
+            if (wideLength(painting, leastFill) > lineBytes - column) {
+                break;
+            }
+            if (!nibbles && painting > longFill) {
+                std::memset(out, value, static_cast<size_t>(painting));
+            } else {
+                fillWide(out, painting, runPattern(nibbles, factor, value));
+            }
+            next += 2;
+        } else if (value > rleDelta) {
+            const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
+            const int32_t blockBytes = dataBytes + dataBytes % 2;
+            const uint8_t* const data = next + 2;
+            if (end - data < blockBytes) {
+                break;
+            }
+            if (nibbles) {
+                unpackNibbles(out, data, painting, factor);
+            } else {
+                const int32_t length = wideLength(painting, leastCopy);
+                if (length > lineBytes - column || limit - data < length) {
+                    break;
+                }
+                copyWide(out, data, painting);
+            }
+            next = data + blockBytes;
+        } else {
+            break;
+        }
+        column += painting;
+    }
+    takeHeldUpTo(globals, next);
+    row.column = column;
 }
 
 RleState takeCode(ModuleGlobals* globals, RleRow& row) {
@@ -145,30 +269,39 @@ RleState takeCode(ModuleGlobals* globals, RleRow& row) {
     }
 }
 
-// Every pixel that no code paints is 0; a row that the codes do not name takes none.
+// Every pixel that no code paints is 0: the columns before the cursor's start, those a delta
+// passes over and those after the last code are cleared as the codes reach them, and a row
+// that the codes do not name is cleared whole.
 void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
-    std::memset(row.pixels, 0, static_cast<size_t>(globals->lineBytes));
     if (globals->fileRow != globals->rleLine) {
+        std::memset(row.pixels, 0, static_cast<size_t>(globals->lineBytes));
         return;
     }
     row.column = globals->rleCarryX;
+    std::memset(row.pixels, 0, static_cast<size_t>(row.column));
     globals->rleCarryX = 0;
     ++globals->rleLine;
     RleState state = rleTakeCode;
     while (state == rleTakeCode) {
+        if (row.nibbles) {
+            paintHeldCodes<true>(globals, row);
+        } else {
+            paintHeldCodes<false>(globals, row);
+        }
         state = takeCode(globals, row);
     }
+    std::memset(row.pixels + row.column, 0, static_cast<size_t>(globals->lineBytes - row.column));
     globals->rleX = static_cast<int16_t>(row.column);
 }
 
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0};
+    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, false, 1, 0};
     decodeRleRow(globals, target);
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0};
+    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, true, nibbleFactor(info), 0};
     decodeRleRow(globals, target);
 }

@@ -15,3 +15,7 @@ RowReader rowReaderFor(uint16_t depth, uint32_t compression);
 // Value stored for a 4-bit pixel v: v, or v × 17 (0 to 255 evenly) when the file counts no
 // palette entries.
 uint8_t nibbleFactor(const BmpInfo* info);
+
+// `count` pixels of packed 4-bit data, two a byte with the high half first, one byte each,
+// stored by that rule.
+void unpackNibbles(uint8_t* row, const uint8_t* packed, int32_t count, uint8_t factor);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
 
 #include "entry/ResultCodes.h"
 
@@ -81,6 +84,80 @@ void moveRgbRow(StripeByte* red, StripeByte* green, StripeByte* blue, ImageByte*
     }
 }
 
+// Pixels whose three samples lie side by side in both, in the stripe in the reverse of the
+// image's order (a file's blue, green, red): each triple moves with its outer bytes swapped,
+// which is its own inverse, so one loop serves both ways. The compiler does not vectorise the
+// byte loop: five pixels at a time where the processor has SSE2 (a 32-bit build, made for
+// processors without it, asks at run time), else four as three little-endian words, the rest
+// one by one.
+#if defined(__SSE2__)
+#define VECTOR_LOOP
+#define vectorLoopRuns() true
+#elif defined(__i386__)
+#define VECTOR_LOOP __attribute__((target("sse2")))
+#define vectorLoopRuns() __builtin_cpu_supports("sse2")
+#endif
+
+#if defined(vectorLoopRuns)
+// Five pixels per 16 bytes: each sample's byte is picked from the register as it is or shifted
+// two bytes either way; the sixteenth byte is the next store's first. The last stores stop
+// short of the row's end. Returns the pixels moved.
+VECTOR_LOOP int64_t swapOuterFiveAtATime(const uint8_t* from, uint8_t* to, int64_t count) {
+    const __m128i middle = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i last = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    int64_t col = 0;
+    for (; col + 6 <= count; col += 5) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + col * 3));
+        const __m128i swapped = _mm_or_si128(
+            _mm_and_si128(samples, middle),
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(samples, 2), first), _mm_and_si128(_mm_slli_si128(samples, 2), last)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + col * 3), swapped);
+    }
+    return col;
+}
+#endif
+
+uint32_t loadWord(const uint8_t* from) {
+    uint32_t word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+void storeWord(uint8_t* to, uint32_t word) {
+    std::memcpy(to, &word, sizeof word);
+}
+
+void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int64_t count) {
+    int64_t col = 0;
+#if defined(vectorLoopRuns)
+    if (vectorLoopRuns()) {
+        col = swapOuterFiveAtATime(from, to, count);
+    }
+#endif
+    for (; col + 4 <= count; col += 4) {
+        const uint32_t a = loadWord(from + col * 3);  // b0 g0 r0 b1
+        const uint32_t b = loadWord(from + col * 3 + 4);  // g1 r1 b2 g2
+        const uint32_t c = loadWord(from + col * 3 + 8);  // r2 b3 g3 r3
+        storeWord(to + col * 3, ((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) | ((b & 0xFF00) << 16));
+        storeWord(to + col * 3 + 4, (b & 0xFF) | ((a >> 24) << 8) | ((c & 0xFF) << 16) | (b & 0xFF000000u));
+        storeWord(to + col * 3 + 8, ((b >> 16) & 0xFF) | ((c >> 24) << 8) | (c & 0xFF0000) | ((c & 0xFF00) << 16));
+    }
+    for (; col < count; ++col) {
+        to[col * 3] = from[col * 3 + 2];
+        to[col * 3 + 1] = from[col * 3 + 1];
+        to[col * 3 + 2] = from[col * 3];
+    }
+}
+
+void moveReversedTriples(const uint8_t* stripe, uint8_t* image, int64_t count) {
+    swapOuterOfTriples(stripe, image, count);
+}
+
+void moveReversedTriples(uint8_t* stripe, const uint8_t* image, int64_t count) {
+    swapOuterOfTriples(image, stripe, count);
+}
+
 // Moves every byte sample of the clipped area between the stripe and the image's pixels: a whole
 // row at once where its samples lie side by side in both, a loop per row for RGB pixels, one
 // sample at a time for partial plane ranges. The offsets of a row are worked out once, so a
@@ -105,7 +182,9 @@ void moveSamples(const StripeLayout& layout, const HostImage& image, const Clip&
             StripeByte* const red = stripe + (stripeRow + planeOffset[0]);
             StripeByte* const green = stripe + (stripeRow + planeOffset[1]);
             StripeByte* const blue = stripe + (stripeRow + planeOffset[2]);
-            if (layout.pixelStep == 3) {
+            if (layout.pixelStep == 3 && green == red - 1 && blue == red - 2) {
+                moveReversedTriples(blue, imageRow, count);  // the usual layout of a BMP stripe
+            } else if (layout.pixelStep == 3) {
                 moveRgbRow(red, green, blue, imageRow, count, 3);  // the usual step, fixed for the compiler
             } else {
                 moveRgbRow(red, green, blue, imageRow, count, layout.pixelStep);

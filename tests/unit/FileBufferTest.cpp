@@ -1,8 +1,10 @@
 // The file buffer changes nothing that a host can see. The read and the save families run with
 // buffers of 1, 7 and the real size must give exactly what one platform call per primitive
-// gives (a buffer of 0 bytes): the same results, images and files, and the same file position
-// and length at every return to the host and at every callback, also when reads or writes fail
-// at any byte, the file is cut short, or the user cancels at any row.
+// gives (a buffer of 0 bytes): the same results, images and files, the same callbacks in the
+// same order, and the same file position and length at every return to the host and at every
+// callback but the cancel test and the progress report (once a row, where a band's rows may
+// still be in the buffer), also when reads or writes fail at any byte, the file is cut short,
+// or the user cancels at any row.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,7 +21,7 @@
 
 namespace {
 
-const uint16_t capacities[] = {1, 7, fileBufferBytes};
+const uint32_t capacities[] = {1, 7, fileBufferBytes};
 
 // What the host saw: each call's return and each callback, with the file's position and
 // length at that moment.
@@ -33,6 +35,11 @@ struct Observer {
     DescriptorWriter writer = {};
 };
 Observer* observer = nullptr;
+
+// A callback that receives no file, called between the rows of a band: only that it came.
+void noteCall(const std::string& what) {
+    observer->events.push_back(what);
+}
 
 void note(const std::string& what) {
     const HFILE file = static_cast<HFILE>(observer->block->dataFile);
@@ -48,12 +55,12 @@ void HOSTCALL observedEntry(int16_t selector, FormatParamBlock* block, Handle* s
 }
 
 uint8_t HOSTCALL observedTestAbort() {
-    note("testAbort");
+    noteCall("testAbort");
     return observer->testAbort();
 }
 
 void HOSTCALL observedProgress(int32_t done, int32_t total) {
-    note("updateProgress " + std::to_string(done) + "/" + std::to_string(total));
+    noteCall("updateProgress " + std::to_string(done) + "/" + std::to_string(total));
     observer->updateProgress(done, total);
 }
 
@@ -139,7 +146,7 @@ struct Fault {
     size_t cutTo = 0;  // the file is cut to this many bytes; 0: whole
 };
 
-Outcome readWith(uint16_t capacity, const Bytes& file, const Fault& fault) {
+Outcome readWith(uint32_t capacity, const Bytes& file, const Fault& fault) {
     setFileBufferCapacity(capacity);
     Outcome run;
     Observer watching;
@@ -159,7 +166,7 @@ Outcome readWith(uint16_t capacity, const Bytes& file, const Fault& fault) {
     return run;
 }
 
-Outcome saveWith(uint16_t capacity, const HostImage& image, const DescriptorItems& items, const Fault& fault) {
+Outcome saveWith(uint32_t capacity, const HostImage& image, const DescriptorItems& items, const Fault& fault) {
     setFileBufferCapacity(capacity);
     Outcome run;
     Observer watching;
@@ -215,6 +222,11 @@ std::vector<Fault> faultsFor(int64_t length, int points, int rows, bool reading)
         fault.abortAtCall = call;
         faults.push_back(fault);
     }
+    // A failure in the rows before a cancel: the result is the cancel, which came last.
+    Fault both{"fails in the middle, then cancelled at the last row"};
+    (reading ? both.readFailAt : both.writeFailAt) = length / 2;
+    both.abortAtCall = rows;
+    faults.push_back(both);
     return faults;
 }
 
@@ -236,6 +248,8 @@ std::vector<ReadCase> readCases() {
         {"8-bit top-down", fewColours(8, 5, 4, 4, true), 40, true, 0, 40},
         {"RLE8", fewColours(8, 29, 7, 5, true), 40, false, 1, 40},
         {"24-bit", fewColours(24, 3, 3, 6, true), 40, false, 0, 40},
+        {"8-bit in bands", fewColours(8, 20001, 7, 10, true), 40, false, 0, 6},
+        {"4-bit in bands", fewColours(4, 30001, 5, 11, true), 40, false, 0, 6},
         {"RLE8 in bands", fewColours(8, 14000, 5, 7, true), 40, false, 1, 6},
         {"RLE4 in bands", fewColours(4, 30001, 5, 8, true), 40, false, 2, 6},
         {"24-bit top-down in bands", fewColours(24, 7300, 5, 9, true), 40, true, 0, 6},
@@ -257,7 +271,7 @@ TEST(FileBufferTest, ReadsGiveWhatOneCallPerPrimitiveGives) {
                 file.resize(fault.cutTo);
             }
             const Outcome unbuffered = readWith(0, file, fault);
-            for (uint16_t capacity : capacities) {
+            for (uint32_t capacity : capacities) {
                 SCOPED_TRACE(c.name + ", " + fault.name + ", buffer of " + std::to_string(capacity));
                 expectSameRun(unbuffered, readWith(capacity, file, fault));
             }
@@ -321,6 +335,7 @@ TEST(FileBufferTest, SavesGiveWhatOneCallPerPrimitiveGives) {
         {"RGB", modeRGB, 0, "Win ", "BD24", false, 3, 3, 40},
         {"grayscale, RLE8 in bands", modeGray, 0, "Win ", "BD8 ", true, 20000, 6, 8},
         {"RGB in bands", modeRGB, 0, "Win ", "BD24", false, 7000, 5, 8},
+        {"12 colours, 4 bits in bands", modeIndexed, 12, "Win ", "BD4 ", false, 30001, 5, 8},
     };
     for (const SaveCase& c : cases) {
         const HostImage image = saveImage(c, static_cast<uint32_t>(c.cols));
@@ -334,7 +349,7 @@ TEST(FileBufferTest, SavesGiveWhatOneCallPerPrimitiveGives) {
         // Cancels count testAbort calls, which the save makes once a row.
         for (const Fault& fault : faultsFor(static_cast<int64_t>(whole.file.size()), c.faultPoints, c.rows, false)) {
             const Outcome unbuffered = saveWith(0, image, items, fault);
-            for (uint16_t capacity : capacities) {
+            for (uint32_t capacity : capacities) {
                 SCOPED_TRACE(c.name + ", " + fault.name + ", buffer of " + std::to_string(capacity));
                 expectSameRun(unbuffered, saveWith(capacity, image, items, fault));
             }
