@@ -1,0 +1,91 @@
+// bmphost convert IN... DIR --to KIND: each IN into DIR/NAME.EXT by a process of its own, a
+// file that fails stopping no other, a line per file and a summary.
+#include <gtest/gtest.h>
+
+#include "CliFiles.h"
+#include "RunProgram.h"
+
+namespace {
+
+TEST(ManyFilesTest, EachFileIsConvertedIntoTheFolderAndAFailureStopsNoOther) {
+    TempFolder folder;
+    const Picture a = testPicture(8, 5, 6);
+    const Picture b = testPicture(5, 9, 30);
+    const Picture c = testPicture(4, 4, 3, true);
+    writeBytes(folder.file("a.png"), pngOf(a));
+    writeBytes(folder.file("b.bmp"), bmpOf(b, 8, 40, 1));
+    writeBytes(folder.file("c.pgm"), pnmOf(c, '5'));
+    writeBytes(folder.file("bad.png"), Bytes(40, 'x'));
+    const std::vector<std::string> ins = {folder.file("a.png"), folder.file("bad.png"), folder.file("b.bmp"),
+                                          folder.file("c.pgm")};
+    for (const char* jobs : {"-j1", "-j3"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder target;
+        writeBytes(target.file("a.png"), Bytes(5, 'o'));  // replaced, as a single conversion replaces it
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), ins.begin(), ins.end());
+        args.insert(args.end(), {target.file(""), "--to", "png", jobs});
+        const ProgramRun run = runBmphost(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("bmphost: " + folder.file("bad.png") + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find(folder.file("bad.png") + ": failed (exit status 1)\n"), std::string::npos) << run.out;
+        for (const char* name : {"a", "b", "c"}) {
+            EXPECT_NE(run.out.find(" -> " + target.file(std::string(name) + ".png") + "\n"), std::string::npos) << run.out;
+        }
+        EXPECT_NE(run.out.find("3 converted, 1 failed, " + std::string(jobs + 2) + " at a time\n"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(target.entries(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+        EXPECT_EQ(decodePngFile(target.file("a.png")).pixels, a.pixels);
+        EXPECT_EQ(decodePngFile(target.file("b.png")).pixels, b.pixels);
+        EXPECT_EQ(decodePngFile(target.file("c.png")).pixels, c.pixels);
+    }
+}
+
+TEST(ManyFilesTest, OptionsReachEveryFileAndQuietPrintsOnlyErrors) {
+    TempFolder folder;
+    TempFolder target;
+    const Picture picture = testPicture(10, 6, 12);
+    writeBytes(folder.file("one.png"), pngOf(picture));
+    writeBytes(folder.file("two.ppm"), pnmOf(picture, '6'));
+    const ProgramRun run = runBmphost({"convert", "--quiet", "--mode", "indexed", "--rle", folder.file("one.png"),
+                                       folder.file("two.ppm"), target.file(""), "--to", "bmp"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    for (const char* name : {"one.bmp", "two.bmp"}) {
+        const BmpKind kind = bmpKindOf(readBytes(target.file(name)));
+        EXPECT_EQ(kind.depth, 4) << name;
+        EXPECT_EQ(kind.compression, 2u) << name;
+        EXPECT_EQ(decodeBmpFile(target.file(name)).pixels, picture.pixels);
+    }
+}
+
+struct BadBatch {
+    std::vector<std::string> args;  // FOLDER stands for an existing folder
+    const char* problem;
+};
+
+TEST(ManyFilesTest, BatchesThatCannotBeCarriedOutConvertNothing) {
+    const std::vector<BadBatch> cases = {
+        {{"a/x.png", "b/x.bmp", "FOLDER", "--to", "bmp"}, "would both be written to"},
+        {{"a.png", "b.png", "FOLDER"}, "--to KIND is needed to convert into the folder"},
+        {{"a.png", "b.png", "--to", "bmp"}, "is not one (it must exist)"},
+        {{"a.png", "FOLDER", "--to", "gif"}, "--to takes bmp, png, pnm, ppm, pgm or pbm"},
+        {{"a.png", "FOLDER", "--to", "bmp", "-j", "0"}, "-j takes 1 to 64"},
+        {{"-", "FOLDER", "--to", "bmp"}, "standard input (-) is for a single IN"},
+    };
+    for (const BadBatch& bad : cases) {
+        SCOPED_TRACE(bad.problem);
+        TempFolder target;
+        std::vector<std::string> args = {"convert"};
+        for (const std::string& arg : bad.args) {
+            args.push_back(arg == "FOLDER" ? target.file("") : arg);
+        }
+        const ProgramRun run = runBmphost(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(bad.problem), std::string::npos) << run.err;
+        EXPECT_TRUE(target.entries().empty());
+    }
+}
+
+}  // namespace
