@@ -2,8 +2,15 @@
 // file that fails stopping no other, a line per file and a summary.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "CliFiles.h"
 #include "RunProgram.h"
+
+#if !defined(_WIN32)
+#include <csignal>
+#endif
 
 namespace {
 
@@ -59,6 +66,44 @@ TEST(ManyFilesTest, OptionsReachEveryFileAndQuietPrintsOnlyErrors) {
         EXPECT_EQ(decodeBmpFile(target.file(name)).pixels, picture.pixels);
     }
 }
+
+#if !defined(_WIN32)
+bool partialFileIn(const TempFolder& folder) {
+    for (const std::string& name : folder.entries()) {
+        if (name.find("bmphost-partial") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A SIGTERM to bmphost alone, as from a job scheduler, reaches the conversions under way: each
+// stops and removes its temporary file, no further file is started, and bmphost ends with 143.
+TEST(ManyFilesTest, ASigtermToBmphostStopsEveryConversion) {
+    TempFolder folder;
+    TempFolder target;
+    const Bytes large = pnmOf(testPicture(2000, 2000, 200), '6');
+    std::vector<std::string> args = {bmphostPath(), "convert", "-j", "2"};
+    for (const char* name : {"a.ppm", "b.ppm", "c.ppm", "d.ppm"}) {
+        writeBytes(folder.file(name), large);
+        args.push_back(folder.file(name));
+    }
+    args.insert(args.end(), {target.file(""), "--to", "bmp"});
+    StartedProgram program(args);
+    ASSERT_TRUE(program.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!partialFileIn(target) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(partialFileIn(target)) << "no conversion was seen under way";
+    kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ProgramRun run;
+    ASSERT_TRUE(program.wait(60000, &run));
+    EXPECT_EQ(run.status, 143) << run.out << run.err;
+    // The two under way were stopped, not finished, and the others never begun.
+    EXPECT_TRUE(target.entries().empty()) << target.entries().size();
+}
+#endif
 
 struct BadBatch {
     std::vector<std::string> args;  // FOLDER stands for an existing folder
