@@ -59,6 +59,7 @@ int convertMany(const ConvertRequest& request) {
             std::string problem;
             if (!children.start(args, static_cast<int>(next), &problem)) {
                 fileError(request.ins[next], problem);
+                report("%s: failed (not started)\n", request.ins[next].c_str());
                 ++failed;
             }
             ++next;

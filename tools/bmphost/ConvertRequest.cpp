@@ -298,6 +298,7 @@ bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
             files.push_back(arg);
             continue;
         }
+        // What each file's conversion takes; -j, --to and --quiet (each gets --quiet) stay here.
         request->eachOptions.insert(request->eachOptions.end(), args.begin() + first, args.begin() + i + 1);
     }
     if (request->toKind != fileUnknown || (files.size() > 2 && isDirectory(files.back()))) {
