@@ -117,6 +117,9 @@ bool ChildProcesses::waitAny(int* number, int* status) {
         }
         const DWORD ended = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                                    pollMilliseconds);
+        if (ended == WAIT_FAILED) {
+            return false;  // the handles cannot be waited on: the destructor waits for each
+        }
         if (ended >= WAIT_OBJECT_0 && ended < WAIT_OBJECT_0 + handles.size()) {
             const size_t index = ended - WAIT_OBJECT_0;
             DWORD code = 1;

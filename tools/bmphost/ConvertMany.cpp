@@ -67,11 +67,12 @@ int convertMany(const ConvertRequest& request) {
         int number = 0;
         int status = 0;
         if (!children.waitAny(&number, &status)) {
+            // Interrupted, or the system cannot wait on them: the children are waited for on
+            // the way out.
             if (interruptRequested()) {
                 children.interruptAll(interruptedStatus() - 128);
-                break;
             }
-            continue;
+            break;
         }
         const size_t k = static_cast<size_t>(number);
         if (status == exitSuccess) {
@@ -86,6 +87,11 @@ int convertMany(const ConvertRequest& request) {
     if (interruptRequested()) {
         fileError(request.folder, "cancelled; the files not yet converted were left alone");
         return interruptedStatus();
+    }
+    const int unknown = static_cast<int>(request.ins.size()) - converted - failed;
+    if (unknown > 0) {
+        fileError(request.folder, std::to_string(unknown) + " conversions could not be waited for: counted as failed");
+        failed += unknown;
     }
     report("%d converted, %d failed, %d at a time\n", converted, failed, jobs);
     return failed == 0 ? int(exitSuccess) : int(exitFailed);
