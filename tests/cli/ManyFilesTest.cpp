@@ -118,6 +118,7 @@ TEST(ManyFilesTest, BatchesThatCannotBeCarriedOutConvertNothing) {
         {{"a.png", "FOLDER", "--to", "gif"}, "--to takes bmp, png, pnm, ppm, pgm or pbm"},
         {{"a.png", "FOLDER", "--to", "bmp", "-j", "0"}, "-j takes 1 to 64"},
         {{"-", "FOLDER", "--to", "bmp"}, "standard input (-) is for a single IN"},
+        {{"a.png", "FOLDER", "--to", "bmp", "--dialog"}, "--dialog asks for one file"},
     };
     for (const BadBatch& bad : cases) {
         SCOPED_TRACE(bad.problem);

@@ -120,6 +120,10 @@ bool takeFolder(const std::vector<std::string>& files, ConvertRequest* request, 
         *problem = "--to is for converting into a folder, and " + folder + " is not one (it must exist)";
         return false;
     }
+    if (request->dialog) {
+        *problem = "--dialog asks for one file: it cannot be used when converting into a folder";
+        return false;
+    }
     request->ins.assign(files.begin(), files.end() - 1);
     for (const std::string& in : request->ins) {
         if (in == standardStream) {
