@@ -21,6 +21,7 @@ VORI7_BENCH_FILES="$files" "$build/bin/module_bench" --benchmark_min_time=0.5 ${
 /usr/bin/python3 bench/syscalls.py "$build" "$files"
 cmake --build "$build" -j "$(nproc)" --target bmphost && /usr/bin/python3 bench/png-save.py "$build" "$files"
 /usr/bin/python3 bench/host-cost.py "$build" "$files"
+/usr/bin/python3 bench/many-files.py "$build"
 # The 32-bit DLL under Wine, as a host loads it (the win32 preset's release build).
 cmake --preset win32 >/dev/null
 cmake --build build/win32 -j "$(nproc)" --target VORI7 HOSTLIB bmpdriver

@@ -240,7 +240,7 @@ TEST(ConvertCommandTest, DamagedInputsAreRefusedWithTheirFileNamed) {
     const Bytes pgm = pnmOf(picture, '5');
     const std::vector<std::tuple<std::string, Bytes, std::string>> cases = {
         {"cut.png", Bytes(png.begin(), png.begin() + 40), "the file ends inside its chunks before the image data"},
-        {"bmp.png", bmpOf(picture, 24), "not a PNG file"},
+        {"junk.png", Bytes(60, 'j'), "not a PNG file"},
         {"cut.ppm", Bytes(ppm.begin(), ppm.end() - 1), "the file ends inside its pixel data"},
         {"text.pgm", Bytes{'P', '5', ' ', 'x'}, "the header is damaged"},
         {"big.pgm", Bytes{'P', '5', ' ', '4', '0', '0', '0', '0', ' ', '1', ' ', '2', '5', '5', '\n'},

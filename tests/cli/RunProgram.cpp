@@ -111,7 +111,7 @@ struct StartedProgram::State {
     bool running = false;
 };
 
-StartedProgram::StartedProgram(const std::vector<std::string>& args) : state_(new State) {
+StartedProgram::StartedProgram(const std::vector<std::string>& args, const std::string& input) : state_(new State) {
 #if defined(_WIN32)
     std::string commandLine;
     for (const std::string& arg : args) {
@@ -122,7 +122,11 @@ StartedProgram::StartedProgram(const std::vector<std::string>& args) : state_(ne
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE in = input.empty() ? GetStdHandle(STD_INPUT_HANDLE)
+                              : CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     std::vector<char> line(commandLine.begin(), commandLine.end());
@@ -131,11 +135,17 @@ StartedProgram::StartedProgram(const std::vector<std::string>& args) : state_(ne
                                      &startup, &state_->process) != 0;
     CloseHandle(out);
     CloseHandle(err);
+    if (!input.empty()) {
+        CloseHandle(in);
+    }
 #else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, state_->out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, state_->err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!input.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    }
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -202,13 +212,15 @@ bool StartedProgram::wait(int milliseconds, ProgramRun* run) {
 #endif
     state_->running = false;
     run->out = readText(state_->out.path());
+    std::ifstream raw(state_->out.path(), std::ios::binary);
+    run->outBytes.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
     run->err = readText(state_->err.path());
     return true;
 }
 
-ProgramRun runProgram(const std::vector<std::string>& args, const Environment& environment) {
+ProgramRun runProgram(const std::vector<std::string>& args, const Environment& environment, const std::string& input) {
     ScopedEnvironment scoped(environment);
-    StartedProgram program(args);
+    StartedProgram program(args, input);
     ProgramRun run;
     const int longestRun = 120000;
     program.wait(longestRun, &run);
@@ -227,4 +239,10 @@ ProgramRun runBmphost(const std::vector<std::string>& args, const Environment& e
     std::vector<std::string> all = {bmphostPath()};
     all.insert(all.end(), args.begin(), args.end());
     return runProgram(all, environment);
+}
+
+ProgramRun runBmphostOn(const std::string& input, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {bmphostPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all, Environment(), input);
 }

@@ -11,17 +11,20 @@ struct ProgramRun {
     int status = -1;  // exit status; natively 128 + N for a program ended by signal N
     std::string out;
     std::string err;
+    std::string outBytes;  // standard output as written, line ends untouched
 };
 
 typedef std::vector<std::pair<std::string, std::string>> Environment;
 
-// The program's arguments, first its path; `environment` is added to the test's own.
-ProgramRun runProgram(const std::vector<std::string>& args, const Environment& environment = Environment());
+// The program's arguments, first its path; `environment` is added to the test's own. With
+// `input`, standard input reads that file.
+ProgramRun runProgram(const std::vector<std::string>& args, const Environment& environment = Environment(),
+                      const std::string& input = std::string());
 
 // A program started and left running, for tests that act on it while it runs.
 class StartedProgram {
 public:
-    explicit StartedProgram(const std::vector<std::string>& args);
+    explicit StartedProgram(const std::vector<std::string>& args, const std::string& input = std::string());
     ~StartedProgram();  // ends it if it still runs
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -41,3 +44,5 @@ std::string bmphostPath();
 
 // bmphost with these arguments.
 ProgramRun runBmphost(const std::vector<std::string>& args, const Environment& environment = Environment());
+// bmphost reading the file `input` on standard input.
+ProgramRun runBmphostOn(const std::string& input, const std::vector<std::string>& args);

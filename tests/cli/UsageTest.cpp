@@ -11,7 +11,7 @@ TEST(UsageTest, HelpIsPrintedForEachCommand) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--help"}, "usage: bmphost info"},
         {{"help"}, "usage: bmphost info"},
-        {{"info", "--help"}, "usage: bmphost info [--module PATH] FILE..."},
+        {{"info", "--help"}, "usage: bmphost info [--json] [--module PATH] FILE..."},
         {{"convert", "--help"}, "usage: bmphost convert IN OUT"},
         {{"convert", "a.bmp", "-h"}, "usage: bmphost convert IN OUT"},
     };
@@ -22,6 +22,32 @@ TEST(UsageTest, HelpIsPrintedForEachCommand) {
         EXPECT_EQ(run.out.rfind(item.second, 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
     }
+}
+
+TEST(UsageTest, EveryCommandPrintsTheVersion) {
+    const ProgramRun main = runBmphost({"--version"});
+    EXPECT_EQ(main.status, 0);
+    EXPECT_EQ(main.out.rfind("bmphost ", 0), 0u) << main.out;
+    EXPECT_GT(main.out.size(), std::string("bmphost \n").size());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "--version"},
+                                                 std::vector<std::string>{"convert", "a.png", "--version"}}) {
+        const ProgramRun run = runBmphost(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, main.out);
+    }
+}
+
+TEST(UsageTest, QuietPrintsNothingButErrors) {
+    TempFolder folder;
+    writeBytes(folder.file("in.png"), pngOf(testPicture(5, 5, 4)));
+    ProgramRun run = runBmphost({"convert", "--quiet", folder.file("in.png"), folder.file("out.bmp")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(decodeBmpFile(folder.file("out.bmp")).width, 5);
+    run = runBmphost({"convert", "-q", folder.file("missing.png"), folder.file("out.bmp")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("bmphost: " + folder.file("missing.png") + ": "), std::string::npos) << run.err;
 }
 
 TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
@@ -38,7 +64,7 @@ TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
         {{"convert", "a.bmp", "b.bmp", "--mode", "cmyk"}, "--mode takes bitmap, gray, indexed or rgb"},
         {{"convert", "a.bmp", "b.bmp", "--os2", "--windows"}, "--os2 and --windows exclude each other"},
         {{"convert", "a.bmp", "b.bmp", "--fast"}, "unknown option --fast"},
-        {{"convert", "a.gif", "b.bmp"}, "a.gif: cannot tell the kind of file to read"},
+        {{"convert", "a.xyz", "b.bmp"}, "a.xyz: cannot tell the kind of file to read from its content or its name"},
         {{"convert", "null:", "b.bmp"}, "null: is an output only"},
         {{"convert", "a.bmp", "b.tif"}, "b.tif: cannot tell the kind of file to write"},
         {{"convert", "a.bmp", "b.png", "--rle"},

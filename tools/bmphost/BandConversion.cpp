@@ -10,6 +10,7 @@
 #include "PngFiles.h"
 #include "PnmFiles.h"
 #include "RefusalReason.h"
+#include "Report.h"
 #include "RowFile.h"
 #include "Usage.h"
 #include "WholeFiles.h"
@@ -130,7 +131,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
     BandSink sink(request);
     auto convert = [&](const std::string& temporary) {
         sink.temporary = temporary;
-        const int16_t result = module->stream(request.in, [&](const HostImage& band, int16_t top, int16_t rows) {
+        const int16_t result = module->stream(request.inFile, [&](const HostImage& band, int16_t top, int16_t rows) {
             return sink.take(band, top, rows);
         });
         if (result == errCancelled) {
@@ -145,7 +146,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
             return int(exitFailed);
         }
         if (result != errNone) {
-            fileError(request.in, readFailureMessage(request.in, result));
+            fileError(request.in, readFailureMessage(request.inFile, result));
             return int(exitFailed);
         }
         return sink.finish();
@@ -155,17 +156,17 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
         if (status != exitSuccess) {
             return status;
         }
-        std::printf("%s -> null:\n", request.in.c_str());
+        report("%s -> null:\n", request.in.c_str());
         printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
-        std::printf("  decoded and discarded\n");
+        report("  decoded and discarded\n");
         return exitSuccess;
     }
     const int status = saveThroughTemporary(request, convert);
     if (status != exitSuccess) {
         return status;
     }
-    std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
+    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
     printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
-    std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
     return exitSuccess;
 }

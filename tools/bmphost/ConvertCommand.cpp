@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "BandConversion.h"
+#include "ColourReduction.h"
 #include "Commands.h"
+#include "ConvertMany.h"
 #include "ConvertRequest.h"
 #include "ConvertSteps.h"
 #include "ExitStatus.h"
@@ -15,8 +17,11 @@
 #include "OptionsDialog.h"
 #include "PngFiles.h"
 #include "PnmFiles.h"
+#include "ProgressBar.h"
 #include "RefusalReason.h"
+#include "Report.h"
 #include "ResultNames.h"
+#include "StandardStreams.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 #include "entry/ResultCodes.h"
@@ -51,7 +56,7 @@ std::string hexColour(const Colour& colour) {
 
 int openPng(const ConvertRequest& request, HostImage* image, std::vector<std::string>* notes) {
     ProgressBar progress;
-    const PngResult read = readPng(request.in, request.background, &progress, image);
+    const PngResult read = readPng(request.inFile, request.background, &progress, image);
     for (const std::string& warning : read.warnings) {
         fileError(request.in, "libpng warns: " + warning);
     }
@@ -78,7 +83,7 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         if (module == nullptr) {
             return exitFailed;
         }
-        ModuleHost::Opened opened = module->open(request.in);
+        ModuleHost::Opened opened = module->open(request.inFile);
         if (opened.result == errCancelled) {
             fileError(request.in, "reading cancelled");
             return interruptedStatus();
@@ -88,7 +93,7 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
             return exitFailed;
         }
         if (opened.result != errNone) {
-            fileError(request.in, readFailureMessage(request.in, opened.result));
+            fileError(request.in, readFailureMessage(request.inFile, opened.result));
             return exitFailed;
         }
         *image = std::move(opened.image);
@@ -96,7 +101,7 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
     }
     Bytes file;
     std::string error;
-    if (!readWholeFile(request.in, &file, &error)) {
+    if (!readWholeFile(request.inFile, &file, &error)) {
         fileError(request.in, "cannot open it: " + error);
         return exitFailed;
     }
@@ -153,19 +158,19 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     if (status != exitSuccess) {
         return status;
     }
-    std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
+    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
     printImageLines(image.mode, image.cols, image.rows, notes);
-    std::printf("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
+    report("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
     if (saved.recorded) {
-        std::printf("  written    %s\n", describeKind(saved.written).c_str());
+        report("  written    %s\n", describeKind(saved.written).c_str());
         for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
-            std::printf("  note       %s\n", note.c_str());
+            report("  note       %s\n", note.c_str());
         }
     } else {
-        std::printf("  written    (the module recorded no choices)\n");
+        report("  written    (the module recorded no choices)\n");
     }
-    std::printf("  estimate   %d bytes\n", saved.estimate);
-    std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    report("  estimate   %d bytes\n", saved.estimate);
+    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
     return exitSuccess;
 }
 
@@ -193,9 +198,9 @@ int saveOther(const ConvertRequest& request, const HostImage& image, const std::
     if (status != exitSuccess) {
         return status;
     }
-    std::printf("%s -> %s\n", request.in.c_str(), request.out.c_str());
+    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
     printImageLines(image.mode, image.cols, image.rows, notes);
-    std::printf("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
     return exitSuccess;
 }
 
@@ -211,9 +216,35 @@ int runConvert(const std::vector<std::string>& args) {
         printConvertHelp();
         return exitSuccess;
     }
-    if (isDirectory(request.in)) {
+    if (request.version) {
+        printVersion();
+        return exitSuccess;
+    }
+    if (request.quiet || request.toStandardOutput) {
+        hideReport();
+        hideProgressBars();
+    }
+    if (convertsMany(request)) {
+        return convertMany(request);
+    }
+    ScratchFile input;
+    if (request.in == standardStream) {
+        if (!input.create(&problem) || !copyStandardInput(input.path(), &problem)) {
+            fileError("standard input", problem);
+            return interruptRequested() ? interruptedStatus() : int(exitFailed);
+        }
+        request.inFile = input.path();
+    } else if (isDirectory(request.in)) {
         fileError(request.in, "is a directory");
         return exitFailed;
+    }
+    bool refused = false;
+    if (!resolveKinds(&request, &problem, &refused)) {
+        if (refused) {
+            fileError(request.in, problem);
+            return exitFailed;
+        }
+        return usageError("convert", problem);
     }
     LazyModule modules(request.modulePath);
     if (convertsByBands(request)) {
@@ -226,9 +257,11 @@ int runConvert(const std::vector<std::string>& args) {
     if (opened != exitSuccess) {
         return opened;
     }
-    // First the mode asked for, then the mode that OUT's kind of file holds.
-    if (!convertTo(request.modeGiven ? request.mode : image.mode, request.in, &image) ||
-        !convertTo(modeForKind(request.outKind, image.mode), request.in, &image)) {
+    // First the mode asked for (or the colours), then the mode that OUT's kind of file holds.
+    const bool blackAndWhite = request.depthGiven && request.choices.depth == 1;
+    const bool reduced = request.colours > 0 ? reduceColours(request.colours, request.dither, blackAndWhite, request.in, &image)
+                                             : convertTo(request.modeGiven ? request.mode : image.mode, request.in, &image);
+    if (!reduced || !convertTo(modeForKind(request.outKind, image.mode), request.in, &image)) {
         return exitFailed;
     }
     if (interruptRequested()) {
@@ -237,9 +270,9 @@ int runConvert(const std::vector<std::string>& args) {
     }
     switch (request.outKind) {
         case fileNull:
-            std::printf("%s -> null:\n", request.in.c_str());
+            report("%s -> null:\n", request.in.c_str());
             printImageLines(image.mode, image.cols, image.rows, notes);
-            std::printf("  decoded and discarded\n");
+            report("  decoded and discarded\n");
             return exitSuccess;
         case fileBmp:
             return saveBmp(request, &modules, image, notes);

@@ -9,11 +9,31 @@
 #include "PngFiles.h"
 #include "SaveChoices.h"
 
+// "-" as IN: standard input; "-" after a kind's prefix as OUT: standard output.
+const char* const standardStream = "-";
+// The most conversions run at a time: as many processes as Windows waits on at once.
+const int maxJobs = 64;
+
 struct ConvertRequest {
-    std::string in;
-    std::string out;
+    std::string in;      // IN as named, after its prefix
+    std::string inFile;  // the file read: IN, or standard input's copy
+    std::string out;     // OUT as named, after its prefix
     FileKind inKind = fileUnknown;
     FileKind outKind = fileUnknown;
+    bool inKindForced = false;
+    bool toStandardOutput = false;
+    int colours = 0;        // --colors N; 0: no reduction asked for
+    bool coloursGiven = false;
+    bool dither = false;
+    bool quiet = false;
+    bool version = false;
+    // Many INs into a folder: the INs, the folder, the kind of file and the conversions at once,
+    // and the options each conversion takes.
+    std::vector<std::string> ins;
+    std::string folder;
+    FileKind toKind = fileUnknown;
+    int jobs = 0;  // 0: as many as the machine has cores
+    std::vector<std::string> eachOptions;
     std::string modulePath;  // empty: the module beside bmphost
     SaveChoices choices;
     bool platformGiven = false;
@@ -30,7 +50,18 @@ struct ConvertRequest {
 };
 
 // False with the problem when the arguments are not a convert command bmphost can carry out.
+// IN's kind is left to resolveKinds unless a prefix forced it.
 bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* request, std::string* problem);
+
+// Whether the request converts many INs into a folder.
+inline bool convertsMany(const ConvertRequest& request) {
+    return !request.folder.empty();
+}
+
+// IN's kind from its first bytes, or its name, then whether the options fit the kinds. False
+// with the problem; `refused` tells a file of a kind bmphost does not read (an exit status of
+// 1) from a command line it cannot carry out (2).
+bool resolveKinds(ConvertRequest* request, std::string* problem, bool* refused);
 
 // --module PATH or --module=PATH at args[*index]; advances past it. True when it was one.
 bool takeModuleOption(const std::vector<std::string>& args, size_t* index, std::string* path, std::string* problem);

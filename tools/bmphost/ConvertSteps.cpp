@@ -6,7 +6,9 @@
 #include "ExitStatus.h"
 #include "ImageModes.h"
 #include "Interrupt.h"
+#include "Report.h"
 #include "SaveTarget.h"
+#include "StandardStreams.h"
 #include "Usage.h"
 
 bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
@@ -34,13 +36,42 @@ bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
 }
 
 void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector<std::string>& notes) {
-    std::printf("  image      %s, %d x %d\n", modeName(mode), cols, rows);
+    report("  image      %s, %d x %d\n", modeName(mode), cols, rows);
     for (const std::string& note : notes) {
-        std::printf("  note       %s\n", note.c_str());
+        report("  note       %s\n", note.c_str());
     }
 }
 
+namespace {
+
+int saveToStandardOutput(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
+    ScratchFile scratch;
+    std::string problem;
+    if (!scratch.create(&problem)) {
+        fileError(request.out, problem);
+        return exitFailed;
+    }
+    const int status = write(scratch.path());
+    if (status != exitSuccess) {
+        return status;
+    }
+    if (!interruptRequested() && !copyToStandardOutput(scratch.path(), &problem) && !interruptRequested()) {
+        fileError(request.out, "cannot write standard output: " + problem);
+        return exitFailed;
+    }
+    if (interruptRequested()) {
+        fileError(request.out, "saving cancelled");
+        return interruptedStatus();
+    }
+    return exitSuccess;
+}
+
+}  // namespace
+
 int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
+    if (request.toStandardOutput) {
+        return saveToStandardOutput(request, write);
+    }
     SaveTarget target;
     std::string problem;
     if (!prepareSaveTarget(request.out, &target, &problem)) {

@@ -18,5 +18,6 @@ void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector
 
 // The save's temporary file written by `write`, which returns an exit status, then moved over
 // OUT: on any failure or interrupt OUT is left as it was and the temporary file removed.
-// Returns the exit status.
+// Returns the exit status. A picture for standard output is written to a scratch file and
+// copied out once whole.
 int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write);

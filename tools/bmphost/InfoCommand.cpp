@@ -1,5 +1,8 @@
 // bmphost info: each file opened through the module, and what the module told the host.
+#include <cmath>
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "ConvertRequest.h"
@@ -64,11 +67,47 @@ void printOpened(const std::string& path, const ModuleHost::Opened& opened) {
     std::printf("  opens as     %s image\n", modeName(image.mode));
 }
 
+double dotsPerInchNumber(int32_t value) {
+    return std::round(value / 65536.0 * 1000) / 1000;
+}
+
+// The text form's fields, numbers as numbers.
+nlohmann::ordered_json openedJson(const std::string& path, const ModuleHost::Opened& opened) {
+    const BmpInfo& info = opened.info;
+    const HostImage& image = opened.image;
+    nlohmann::ordered_json object;
+    object["file"] = path;
+    object["platform"] = info.isOS2 ? "OS/2" : "Windows";
+    object["headerBytes"] = info.paletteOffset - fileHeaderBytes;
+    object["width"] = image.cols;
+    object["height"] = image.rows;
+    object["rowOrder"] = info.biHeight < 0 ? "top-down" : "bottom-up";
+    object["depth"] = info.biBitCount;
+    object["compression"] = compressionName(info.biCompression);
+    object["paletteEntries"] = info.biBitCount > 8 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(info.biClrUsed);
+    object["resolution"] = {{"dpiX", dotsPerInchNumber(image.resX)},
+                            {"dpiY", dotsPerInchNumber(image.resY)},
+                            {"inFile", info.biXPelsPerMeter != 0 || info.biYPelsPerMeter != 0}};
+    object["pixelDataOffset"] = info.bitsOffset;
+    object["fileBytes"] = info.fileSize;
+    object["opensAs"] = modeName(image.mode);
+    return object;
+}
+
+// A file refused: the code's name (null when the module was never asked) and the reason.
+nlohmann::ordered_json refusedJson(const std::string& path, const nlohmann::ordered_json& code, const std::string& reason) {
+    nlohmann::ordered_json object;
+    object["file"] = path;
+    object["refused"] = {{"code", code}, {"reason", reason}};
+    return object;
+}
+
 }  // namespace
 
 int runInfo(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::string modulePath;
+    bool json = false;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string problem;
@@ -79,6 +118,11 @@ int runInfo(const std::vector<std::string>& args) {
         } else if (args[i] == "--help" || args[i] == "-h") {
             printInfoHelp();
             return exitSuccess;
+        } else if (args[i] == "--version") {
+            printVersion();
+            return exitSuccess;
+        } else if (args[i] == "--json") {
+            json = true;
         } else if (takeModuleOption(args, &i, &modulePath, &problem)) {
             if (!problem.empty()) {
                 return usageError("info", problem);
@@ -99,10 +143,12 @@ int runInfo(const std::vector<std::string>& args) {
     }
     int status = exitSuccess;
     bool first = true;
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const std::string& file : files) {
         if (isDirectory(file)) {
             std::fflush(stdout);
             fileError(file, "is a directory");
+            array.push_back(refusedJson(file, nullptr, "is a directory"));
             status = exitFailed;
             continue;
         }
@@ -114,7 +160,13 @@ int runInfo(const std::vector<std::string>& args) {
         if (opened.result != errNone) {
             std::fflush(stdout);
             fileError(file, readFailureMessage(file, opened.result));
+            const Refusal refusal = refusalOf(file, opened.result);
+            array.push_back(refusedJson(file, refusal.code, refusal.reason));
             status = exitFailed;
+            continue;
+        }
+        if (json) {
+            array.push_back(openedJson(file, opened));
             continue;
         }
         if (!first) {
@@ -122,6 +174,9 @@ int runInfo(const std::vector<std::string>& args) {
         }
         first = false;
         printOpened(file, opened);
+    }
+    if (json) {
+        std::printf("%s\n", array.dump(2).c_str());
     }
     return status;
 }

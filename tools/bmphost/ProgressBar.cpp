@@ -43,9 +43,15 @@ int terminalColumns() {
     return usualColumns;
 }
 
+bool progressHidden = false;
+
 }  // namespace
 
-ProgressBar::ProgressBar() : shown_(standardErrorIsTerminal()) {}
+void hideProgressBars() {
+    progressHidden = true;
+}
+
+ProgressBar::ProgressBar() : shown_(!progressHidden && standardErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() {
     end();

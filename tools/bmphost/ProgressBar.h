@@ -27,6 +27,9 @@ private:
     bool drawn_ = false;
 };
 
+// No bar from here on, for runs that print nothing but errors.
+void hideProgressBars();
+
 // The bar begun for a label and cleared again when the scope ends, however it ends.
 class ProgressShown {
 public:

@@ -158,11 +158,17 @@ std::string refusalReason(const Bytes& head, int64_t length, int16_t code) {
     }
 }
 
-std::string readFailureMessage(const std::string& path, int16_t code) {
+Refusal refusalOf(const std::string& path, int16_t code) {
+    Refusal refusal;
+    refusal.code = resultName(code);
     Bytes head;
     std::string error;
-    if (!readFileHead(path, refusalHeadBytes, &head, &error)) {
-        return "cannot open it: " + error;
-    }
-    return "refused (" + resultName(code) + "): " + refusalReason(head, fileLength(path), code);
+    refusal.opened = readFileHead(path, refusalHeadBytes, &head, &error);
+    refusal.reason = refusal.opened ? refusalReason(head, fileLength(path), code) : "cannot open it: " + error;
+    return refusal;
+}
+
+std::string readFailureMessage(const std::string& path, int16_t code) {
+    const Refusal refusal = refusalOf(path, code);
+    return refusal.opened ? "refused (" + refusal.code + "): " + refusal.reason : refusal.reason;
 }

@@ -14,6 +14,15 @@ const size_t refusalHeadBytes = 64;
 // most refusalHeadBytes) and its length.
 std::string refusalReason(const Bytes& head, int64_t length, int16_t code);
 
+// Why the read family ended with `code` for the file: the code's name and the sentence, or,
+// when the file could not be opened at all, the system's reason.
+struct Refusal {
+    std::string code;    // "errCannotRead"
+    std::string reason;  // "16-bit BMP files are not supported"
+    bool opened = true;
+};
+Refusal refusalOf(const std::string& path, int16_t code);
+
 // The message for a BMP file whose read family ended with `code`: "refused (errCannotRead):
 // not a BMP file", or the system's reason when the file could not be opened at all.
 std::string readFailureMessage(const std::string& path, int16_t code);

@@ -6,6 +6,8 @@
 void printMainHelp();
 void printInfoHelp();
 void printConvertHelp();
+// "bmphost 4.0", the version it was built as.
+void printVersion();
 // Prints the problem and where help is found; returns exitUsage.
 int usageError(const std::string& command, const std::string& problem);
 // Prints "bmphost: FILE: problem" on standard error.

@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         printMainHelp();
         return exitSuccess;
     }
+    if (command == "--version") {
+        printVersion();
+        return exitSuccess;
+    }
     if (command == "info") {
         return runInfo(rest);
     }

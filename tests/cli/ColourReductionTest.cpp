@@ -1,0 +1,128 @@
+// --colors N and --dither: any picture reduced to an indexed one of at most N colours, close to
+// the picture, written at the depth that N fits; a picture of no more colours kept exactly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "CliFiles.h"
+#include "RunProgram.h"
+
+namespace {
+
+// Smooth gradients in all three channels: thousands of colours, as in a photo.
+Picture gradient(int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.pixels.push_back(Rgb{static_cast<uint8_t>(x * 255 / (width - 1)),
+                                         static_cast<uint8_t>(y * 255 / (height - 1)),
+                                         static_cast<uint8_t>((x + y) * 255 / (width + height - 2))});
+        }
+    }
+    return picture;
+}
+
+size_t coloursOf(const Picture& picture) {
+    std::set<uint32_t> colours;
+    for (const Rgb& c : picture.pixels) {
+        colours.insert(static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+    }
+    return colours.size();
+}
+
+// The mean difference per sample between two pictures of one size.
+double meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        sum += std::abs(a.pixels[i].r - b.pixels[i].r) + std::abs(a.pixels[i].g - b.pixels[i].g) +
+               std::abs(a.pixels[i].b - b.pixels[i].b);
+    }
+    return sum / (3.0 * a.pixels.size());
+}
+
+struct Reduction {
+    std::vector<std::string> options;
+    const char* out;
+    size_t mostColours;
+    uint16_t depth;  // BMP outputs; 0 for others
+    uint32_t compression;
+    double mostDifference;  // per sample, out of 255
+};
+
+TEST(ColourReductionTest, APhotoBecomesAnIndexedPictureOfAtMostNColours) {
+    const Picture photo = gradient(160, 90);
+    ASSERT_GT(coloursOf(photo), 256u);
+    const std::vector<Reduction> reductions = {
+        {{"--colors", "256", "--depth", "8", "--rle"}, "out.bmp", 256, 8, 1, 6},
+        {{"--dither", "--depth", "8", "--rle"}, "out.bmp", 256, 8, 1, 6},
+        {{"--colors", "16", "--depth", "4", "--rle"}, "out.bmp", 16, 4, 2, 16},
+        {{"--depth", "4", "--dither"}, "out.bmp", 16, 4, 0, 24},
+        {{"--colors", "2"}, "out.bmp", 2, 4, 0, 80},
+        {{"--depth", "1", "--dither"}, "out.bmp", 2, 1, 0, 128},
+        {{"--colors", "40"}, "out.png", 40, 0, 0, 10},
+    };
+    TempFolder folder;
+    writeBytes(folder.file("photo.png"), pngOf(photo));
+    for (const Reduction& reduction : reductions) {
+        SCOPED_TRACE(reduction.options[0] + " " + reduction.options[1]);
+        std::vector<std::string> args = {"convert", folder.file("photo.png"), folder.file(reduction.out)};
+        args.insert(args.end(), reduction.options.begin(), reduction.options.end());
+        const ProgramRun run = runBmphost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Picture got = decodeFileByKind(folder.file(reduction.out));
+        ASSERT_EQ(got.pixels.size(), photo.pixels.size());
+        EXPECT_LE(coloursOf(got), reduction.mostColours);
+        EXPECT_GE(coloursOf(got), 2u);
+        EXPECT_LT(meanDifference(got, photo), reduction.mostDifference);
+        if (reduction.depth != 0) {
+            const BmpKind kind = bmpKindOf(readBytes(folder.file(reduction.out)));
+            EXPECT_EQ(kind.depth, reduction.depth) << run.out;
+            EXPECT_EQ(kind.compression, reduction.compression);
+        }
+    }
+}
+
+// The module counts a black entry in use once the table ends in black, so 15 colours without
+// black are the most a 4-bit file keeps.
+TEST(ColourReductionTest, APictureOfNoMoreColoursKeepsThemExactly) {
+    TempFolder folder;
+    for (int colours : {2, 5, 15}) {
+        SCOPED_TRACE(colours);
+        const Picture picture = testPicture(17, 9, colours);
+        writeBytes(folder.file("in.png"), pngOf(picture));
+        const ProgramRun run = runBmphost({"convert", folder.file("in.png"), folder.file("out.bmp"), "--colors", "16",
+                                           "--depth", "4", "--dither"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(decodeBmpFile(folder.file("out.bmp")).pixels, picture.pixels);
+        EXPECT_EQ(bmpKindOf(readBytes(folder.file("out.bmp"))).depth, 4) << run.out;
+    }
+}
+
+TEST(ColourReductionTest, ReductionsThatCannotBeCarriedOutAreRefused) {
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"--colors", "1"}, "--colors takes 2 to 256"},
+        {{"--colors", "257"}, "--colors takes 2 to 256"},
+        {{"--colors", "many"}, "--colors takes 2 to 256"},
+        {{"--colors", "100", "--depth", "4"}, "--colors 100 does not fit --depth 4, which holds 16"},
+        {{"--colors", "8", "--mode", "rgb"}, "--colors and --dither make an indexed image"},
+    };
+    TempFolder folder;
+    writeBytes(folder.file("in.png"), pngOf(testPicture(4, 4, 3)));
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.second);
+        std::vector<std::string> args = {"convert", folder.file("in.png"), folder.file("out.bmp")};
+        args.insert(args.end(), bad.first.begin(), bad.first.end());
+        const ProgramRun run = runBmphost(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(bad.second), std::string::npos) << run.err;
+    }
+    const ProgramRun gray = runBmphost({"convert", folder.file("in.png"), folder.file("out.pgm"), "--dither"});
+    EXPECT_EQ(gray.status, 2);
+    EXPECT_NE(gray.err.find("holds none"), std::string::npos) << gray.err;
+    EXPECT_FALSE(fileExists(folder.file("out.bmp")));
+}
+
+}  // namespace

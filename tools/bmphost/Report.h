@@ -1,0 +1,16 @@
+// What convert tells about each file on standard output: shown unless the run prints nothing
+// but errors (--quiet, or the picture itself going to standard output).
+#pragma once
+
+#include <cstdio>
+
+#if defined(__MINGW32__)
+#define REPORT_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define REPORT_FORMAT printf
+#endif
+
+void hideReport();
+bool reportHidden();
+// printf to standard output while the report is shown.
+void report(const char* format, ...) __attribute__((format(REPORT_FORMAT, 1, 2)));

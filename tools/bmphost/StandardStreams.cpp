@@ -1,0 +1,113 @@
+#include "StandardStreams.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Interrupt.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+const size_t chunkBytes = 1 << 16;
+
+// Pictures are bytes: Windows must not turn their 0x0a into 0x0d 0x0a, nor stop at 0x1a.
+void makeBinary(std::FILE* stream) {
+#if defined(_WIN32)
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
+}
+
+// From one stream to the other to the end; false with the reason.
+bool copyStream(std::FILE* from, std::FILE* to, std::string* problem) {
+    char chunk[chunkBytes];
+    for (;;) {
+        if (interruptRequested()) {
+            *problem = "cancelled";
+            return false;
+        }
+        const size_t got = std::fread(chunk, 1, sizeof chunk, from);
+        if (got > 0 && std::fwrite(chunk, 1, got, to) != got) {
+            *problem = std::strerror(errno);
+            return false;
+        }
+        if (got < sizeof chunk) {
+            break;
+        }
+    }
+    if (std::ferror(from)) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    if (std::fflush(to) != 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScratchFile::~ScratchFile() {
+    if (!path_.empty()) {
+        std::remove(path_.c_str());
+    }
+}
+
+bool ScratchFile::create(std::string* problem) {
+#if defined(_WIN32)
+    char folder[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "bmh", 0, name) == 0) {
+        *problem = "cannot create a temporary file (Windows error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    path_ = name;
+#else
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/bmphost.XXXXXX";
+    const int descriptor = mkstemp(&pattern[0]);
+    if (descriptor < 0) {
+        *problem = "cannot create a temporary file: " + std::string(std::strerror(errno));
+        return false;
+    }
+    close(descriptor);
+    path_ = pattern;
+#endif
+    return true;
+}
+
+bool copyStandardInput(const std::string& path, std::string* problem) {
+    makeBinary(stdin);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    const bool copied = copyStream(stdin, file, problem);
+    return std::fclose(file) == 0 && copied;
+}
+
+bool copyToStandardOutput(const std::string& path, std::string* problem) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    std::fflush(stdout);
+    makeBinary(stdout);
+    const bool copied = copyStream(file, stdout, problem);
+    std::fclose(file);
+    return copied;
+}
