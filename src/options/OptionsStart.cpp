@@ -3,6 +3,7 @@
 #include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "host/HostCalls.h"
+#include "options/OptionsDialogStep.h"
 #include "options/Scripting.h"
 #include "write/OutputLayout.h"
 

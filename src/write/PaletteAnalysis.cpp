@@ -1,4 +1,4 @@
-#include "write/OutputLayout.h"
+#include "write/PaletteAnalysis.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
+#include "write/OutputLayout.h"
+
 #include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
 #include "host/HostCalls.h"
-#include "write/OutputLayout.h"
+#include "write/PaletteAnalysis.h"
 
 namespace {
 
