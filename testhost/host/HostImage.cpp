@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "TestHost.h"
+#include "HostImage.h"
 #include "entry/ResultCodes.h"
 
 int32_t HostImage::rowBytes() const {

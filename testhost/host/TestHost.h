@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "HostImage.h"
+#include "ModuleLibrary.h"
 #include "host/HostInterface.h"
 
 struct StripeLayout;
@@ -19,35 +21,6 @@ enum HostResult : int16_t {
     hostDescriptorMisuse = -30903,  // unknown token, no current key, or a value of the other type
     hostBandRefused = -30904,       // the band hook took no more rows
 };
-
-typedef void(HOSTCALL* EntryPointProc)(int16_t selector, FormatParamBlock* block, Handle* globalsSlot,
-                                       int16_t* result);
-
-// Loads a module by path, as a host does, and finds its two exports by name.
-class ModuleLibrary {
-public:
-    explicit ModuleLibrary(const std::string& path);
-    ~ModuleLibrary();
-    ModuleLibrary(const ModuleLibrary&) = delete;
-    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
-
-    bool loaded() const { return entry_ != nullptr; }
-    EntryPointProc entryPoint() const { return entry_; }
-    DLGPROC dialogProc() const { return dialogProc_; }
-    void* systemHandle() const { return library_; }
-    const std::string& error() const { return error_; }
-
-private:
-    void* library_ = nullptr;
-    EntryPointProc entry_ = nullptr;
-    DLGPROC dialogProc_ = nullptr;
-    std::string error_;
-};
-
-// The built module beside the running executable: VORI7.dll on Windows, VORI7.so natively.
-std::string defaultModulePath();
-// The folder of the running executable, ending in a separator.
-std::string executableFolder();
 
 // One item of a descriptor: an enumerated value (a four-character code) or a boolean.
 struct DescriptorItem {
@@ -61,22 +34,6 @@ typedef std::vector<DescriptorItem> DescriptorItems;
 inline bool operator==(const DescriptorItem& a, const DescriptorItem& b) {
     return a.key == b.key && a.isBool == b.isBool && a.type == b.type && a.value == b.value;
 }
-
-// An image as the host holds it, top row first. Row bytes: bitmap (cols + 7) / 8, packed with
-// the leftmost pixel in the most significant bit; gray and indexed cols; RGB cols × 3 as red,
-// green, blue.
-struct HostImage {
-    int16_t mode = 3;
-    int16_t rows = 0;
-    int16_t cols = 0;
-    int32_t resX = 72 << 16;
-    int32_t resY = 72 << 16;
-    uint8_t palette[3][256] = {};  // red, green, blue
-    std::vector<uint8_t> pixels;
-
-    int32_t rowBytes() const;
-    static HostImage make(int16_t mode, int16_t cols, int16_t rows);  // pixels zeroed, rowBytes × rows
-};
 
 // Faults to inject; every counter is 1-based and 0 means never. The file limits take effect when
 // a file is opened and at every call; the GetEOF code during every call.
