@@ -1,4 +1,4 @@
-#include "write/PaletteAnalysis.h"
+#include "format/PaletteAnalysis.h"
 
 namespace {
 
