@@ -1,6 +1,7 @@
+#include "HostImage.h"
+
 #include <algorithm>
 
-#include "HostImage.h"
 #include "entry/ResultCodes.h"
 
 int32_t HostImage::rowBytes() const {

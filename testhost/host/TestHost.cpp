@@ -1,4 +1,6 @@
 // The host's block, its scripting record and accounting.
+#include "TestHost.h"
+
 #include <cstring>
 
 #include "HostLibControl.h"
