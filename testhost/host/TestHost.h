@@ -1,6 +1,7 @@
 // A real host written for testing the module: it owns a parameter block, implements every
 // callback and table, opens real files and passes their handles, drives the phase families in
-// the documented order, injects faults, and accounts for handles, buffers, locks and progress.
+// the order a host calls them, injects faults, and accounts for handles, buffers, locks and
+// progress.
 #pragma once
 
 #include <cstdint>
@@ -145,12 +146,13 @@ public:
     // The items of the descriptor that ScriptParams.descriptor holds now, if the host made it.
     bool currentDescriptor(DescriptorItems* items) const;
 
-    // Families, run in the documented order. Each returns the first non-zero result of its
-    // calls, or 0; the finish phase always runs after a start phase that succeeded. Before each
-    // start phase the area is cleared and planeOrder set to 0, 1, 2; after each start and
-    // continue call that leaves pixels set the area is recorded, then copied out (read) or, before
-    // the next continue call, filled from the image (estimate, write). Bitmap rows travel bit by
-    // bit; filling clears the rest of a row's last byte and leaves the bytes past the row alone.
+    // Families, run in the order a host calls them (prepare, start, continue while pixels is
+    // set, finish). Each returns the first non-zero result of its calls, or 0; the finish phase
+    // always runs after a start phase that succeeded. Before each start phase the area is
+    // cleared and planeOrder set to 0, 1, 2; after each start and continue call that leaves
+    // pixels set the area is recorded, then copied out (read) or, before the next continue
+    // call, filled from the image (estimate, write). Bitmap rows travel bit by bit; filling
+    // clears the rest of a row's last byte and leaves the bytes past the row alone.
     struct ReadOutcome {
         int16_t result = 0;
         HostImage image;  // what the module described and delivered
