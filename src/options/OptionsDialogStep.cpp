@@ -1,7 +1,8 @@
+#include "options/OptionsDialogStep.h"
+
 #include <cstring>
 
 #include "entry/ModuleStatics.h"
-#include "options/Scripting.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 #include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
+#include "format/OutputLayout.h"
 #include "host/HostCalls.h"
+#include "options/OptionsDialogStep.h"
 #include "options/Scripting.h"
-#include "write/OutputLayout.h"
 
 namespace {
 

@@ -26,7 +26,3 @@ void readOptionKeys(ModuleGlobals* globals, ScriptParams* script, DescriptorToke
 void writeDescriptor(ModuleGlobals* globals, ScriptParams* script, DescriptorRecordRoutine record, int16_t* slot);
 // Records platform, depth and (for Windows files) compression from the document's record.
 void writeOptionKeys(ModuleGlobals* globals, ScriptParams* script, DescriptorToken* token, int16_t* slot);
-
-// The dialog step: shows no dialog, sets the fixed choices (Windows, 24 bits, no compression)
-// inside a registration with the 3D-controls library where the system needs it.
-void optionsDialogStep(ModuleGlobals* globals);

@@ -4,8 +4,8 @@
 
 #include "entry/AllocateInfo.h"
 #include "entry/ResultCodes.h"
+#include "format/OutputLayout.h"
 #include "host/HostCalls.h"
-#include "write/OutputLayout.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The phase families, driven in the documented order, with the area's rows moved between the
-// stripe buffer and the host's image after every call that leaves pixels set.
+// The phase families, driven in the order a host calls them, with the area's rows moved
+// between the stripe buffer and the host's image after every call that leaves pixels set.
 #include <algorithm>
 #include <cstring>
 #include <new>

@@ -1,6 +1,7 @@
+#include "HostImage.h"
+
 #include <algorithm>
 
-#include "TestHost.h"
 #include "entry/ResultCodes.h"
 
 int32_t HostImage::rowBytes() const {

@@ -1,5 +1,5 @@
 // Loading a module by path and finding its exports by name, as a host does.
-#include "TestHost.h"
+#include "ModuleLibrary.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,6 +1,7 @@
-// The host's block, its handle table, scripting record and accounting.
+// The host's block, its scripting record and accounting.
+#include "TestHost.h"
+
 #include <cstring>
-#include <new>
 
 #include "HostLibControl.h"
 #include "TestHostState.h"
@@ -104,48 +105,9 @@ int16_t TestHost::call(int16_t selector) {
     return result;
 }
 
-Handle TestHost::newHandle(int32_t size) {
-    if (size < 0) {
-        return nullptr;
-    }
-    HandleEntry entry;
-    entry.cell.reset(new (std::nothrow) void*);
-    entry.storage.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-    if (entry.cell == nullptr || entry.storage == nullptr) {
-        return nullptr;
-    }
-    std::memset(entry.storage.get(), storageFill, static_cast<size_t>(size));
-    *entry.cell = entry.storage.get();
-    const Handle handle = entry.cell.get();
-    state_->handles.emplace(handle, std::move(entry));
-    return handle;
-}
-
-void TestHost::disposeHandle(Handle handle) {
-    state_->handles.erase(handle);
-}
-
-bool TestHost::isLiveHandle(Handle handle) const {
-    return state_->handles.count(handle) != 0;
-}
-
 void TestHost::newDocument() {
     disposeHandle(block_.keptInfo);
     block_.keptInfo = nullptr;
-}
-
-Handle TestHost::newDescriptor(const DescriptorItems& items) {
-    const Handle handle = newHandle(static_cast<int32_t>(items.size() * sizeof(DescriptorItem)));
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    HandleEntry& entry = state_->handles[handle];
-    entry.isDescriptor = true;
-    entry.items = items;
-    if (!items.empty()) {
-        std::memcpy(entry.storage.get(), items.data(), items.size() * sizeof(DescriptorItem));
-    }
-    return handle;
 }
 
 void TestHost::releaseScriptDescriptor() {

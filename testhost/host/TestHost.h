@@ -1,6 +1,7 @@
 // A real host written for testing the module: it owns a parameter block, implements every
 // callback and table, opens real files and passes their handles, drives the phase families in
-// the documented order, injects faults, and accounts for handles, buffers, locks and progress.
+// the order a host calls them, injects faults, and accounts for handles, buffers, locks and
+// progress.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "HostImage.h"
+#include "ModuleLibrary.h"
 #include "host/HostInterface.h"
 
 struct StripeLayout;
@@ -19,35 +22,6 @@ enum HostResult : int16_t {
     hostDescriptorMisuse = -30903,  // unknown token, no current key, or a value of the other type
     hostBandRefused = -30904,       // the band hook took no more rows
 };
-
-typedef void(HOSTCALL* EntryPointProc)(int16_t selector, FormatParamBlock* block, Handle* globalsSlot,
-                                       int16_t* result);
-
-// Loads a module by path, as a host does, and finds its two exports by name.
-class ModuleLibrary {
-public:
-    explicit ModuleLibrary(const std::string& path);
-    ~ModuleLibrary();
-    ModuleLibrary(const ModuleLibrary&) = delete;
-    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
-
-    bool loaded() const { return entry_ != nullptr; }
-    EntryPointProc entryPoint() const { return entry_; }
-    DLGPROC dialogProc() const { return dialogProc_; }
-    void* systemHandle() const { return library_; }
-    const std::string& error() const { return error_; }
-
-private:
-    void* library_ = nullptr;
-    EntryPointProc entry_ = nullptr;
-    DLGPROC dialogProc_ = nullptr;
-    std::string error_;
-};
-
-// The built module beside the running executable: VORI7.dll on Windows, VORI7.so natively.
-std::string defaultModulePath();
-// The folder of the running executable, ending in a separator.
-std::string executableFolder();
 
 // One item of a descriptor: an enumerated value (a four-character code) or a boolean.
 struct DescriptorItem {
@@ -61,22 +35,6 @@ typedef std::vector<DescriptorItem> DescriptorItems;
 inline bool operator==(const DescriptorItem& a, const DescriptorItem& b) {
     return a.key == b.key && a.isBool == b.isBool && a.type == b.type && a.value == b.value;
 }
-
-// An image as the host holds it, top row first. Row bytes: bitmap (cols + 7) / 8, packed with
-// the leftmost pixel in the most significant bit; gray and indexed cols; RGB cols × 3 as red,
-// green, blue.
-struct HostImage {
-    int16_t mode = 3;
-    int16_t rows = 0;
-    int16_t cols = 0;
-    int32_t resX = 72 << 16;
-    int32_t resY = 72 << 16;
-    uint8_t palette[3][256] = {};  // red, green, blue
-    std::vector<uint8_t> pixels;
-
-    int32_t rowBytes() const;
-    static HostImage make(int16_t mode, int16_t cols, int16_t rows);  // pixels zeroed, rowBytes × rows
-};
 
 // Faults to inject; every counter is 1-based and 0 means never. The file limits take effect when
 // a file is opened and at every call; the GetEOF code during every call.
@@ -188,12 +146,13 @@ public:
     // The items of the descriptor that ScriptParams.descriptor holds now, if the host made it.
     bool currentDescriptor(DescriptorItems* items) const;
 
-    // Families, run in the documented order. Each returns the first non-zero result of its
-    // calls, or 0; the finish phase always runs after a start phase that succeeded. Before each
-    // start phase the area is cleared and planeOrder set to 0, 1, 2; after each start and
-    // continue call that leaves pixels set the area is recorded, then copied out (read) or, before
-    // the next continue call, filled from the image (estimate, write). Bitmap rows travel bit by
-    // bit; filling clears the rest of a row's last byte and leaves the bytes past the row alone.
+    // Families, run in the order a host calls them (prepare, start, continue while pixels is
+    // set, finish). Each returns the first non-zero result of its calls, or 0; the finish phase
+    // always runs after a start phase that succeeded. Before each start phase the area is
+    // cleared and planeOrder set to 0, 1, 2; after each start and continue call that leaves
+    // pixels set the area is recorded, then copied out (read) or, before the next continue
+    // call, filled from the image (estimate, write). Bitmap rows travel bit by bit; filling
+    // clears the rest of a row's last byte and leaves the bytes past the row alone.
     struct ReadOutcome {
         int16_t result = 0;
         HostImage image;  // what the module described and delivered

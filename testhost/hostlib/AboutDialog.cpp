@@ -1,5 +1,6 @@
 // AboutDlgProc: the host's procedure for a module's about box. The box is centred when it opens
 // and closes at the first click, key or command.
+#include "CenterOnOwner.h"
 #include "HostLibState.h"
 
 namespace {

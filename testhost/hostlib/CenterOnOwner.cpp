@@ -1,4 +1,4 @@
-#include "HostLibState.h"
+#include "CenterOnOwner.h"
 
 #if defined(_WIN32)
 

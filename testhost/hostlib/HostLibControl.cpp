@@ -2,11 +2,6 @@
 
 #include "HostLibState.h"
 
-HostLibState& hostLibState() {
-    static HostLibState state;
-    return state;
-}
-
 extern "C" int HOSTCALL hostLibLockBalance(void) {
     return hostLibState().lockBalance;
 }

@@ -20,7 +20,3 @@ struct HostLibState {
 };
 
 HostLibState& hostLibState();
-
-// Moves the window to the middle of its owner, or of the screen's work area when it has no
-// visible owner. Windows only: the native dialog model has no geometry.
-void centerOnOwner(HWND window);

@@ -6,7 +6,7 @@
 
 #include "WriterFixture.h"
 #include "entry/ResultCodes.h"
-#include "write/OutputLayout.h"
+#include "format/OutputLayout.h"
 
 namespace {
 

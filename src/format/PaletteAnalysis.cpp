@@ -1,4 +1,4 @@
-#include "write/OutputLayout.h"
+#include "format/PaletteAnalysis.h"
 
 namespace {
 

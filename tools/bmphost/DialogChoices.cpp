@@ -1,4 +1,4 @@
-#include "OptionsDialog.h"
+#include "DialogChoices.h"
 
 #include "ResultNames.h"
 

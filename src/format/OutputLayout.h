@@ -9,8 +9,3 @@
 // mode outside the four sets `result` to errBadParameters and changes nothing; otherwise
 // `result` is left alone. The record must exist.
 void computeLayout(ModuleGlobals* globals);
-
-// Palette entries in use in an indexed image: trailing entries that repeat the black or white
-// of entry 255 are left out, the first black and first white entries are kept. Sets
-// `colorCount` and, when any entry is in use, `blackIndex` and `whiteIndex`.
-void analysePalette(ModuleGlobals* globals);

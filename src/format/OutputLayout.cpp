@@ -1,8 +1,10 @@
+#include "format/OutputLayout.h"
+
 #include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
+#include "format/PaletteAnalysis.h"
 #include "host/HostCalls.h"
-#include "write/OutputLayout.h"
 
 namespace {
 

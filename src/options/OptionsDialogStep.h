@@ -1,0 +1,8 @@
+// The dialog step of OptionsStart.
+#pragma once
+
+#include "entry/ModuleGlobals.h"
+
+// Shows no dialog, sets the fixed choices (Windows, 24 bits, no compression) inside a
+// registration with the 3D-controls library where the system needs it.
+void optionsDialogStep(ModuleGlobals* globals);

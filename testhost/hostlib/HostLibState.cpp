@@ -1,0 +1,6 @@
+#include "HostLibState.h"
+
+HostLibState& hostLibState() {
+    static HostLibState state;
+    return state;
+}
