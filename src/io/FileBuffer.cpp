@@ -1,7 +1,7 @@
 #include "io/FileBuffer.h"
 
 #include "entry/ModuleGlobals.h"
-#include "io/BufferedFile.h"
+#include "io/BufferTransfers.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void openFileBuffer(ModuleGlobals* globals) {
 }
 
 void closeFileBuffer(ModuleGlobals* globals) {
-    settleBuffer(globals);
+    emptyFileBuffer(globals);
     FileBuffer& buffer = globals->fileBuffer;
     buffer.file = 0;
     buffer.capacity = 0;
@@ -33,7 +33,7 @@ void closeFileBuffer(ModuleGlobals* globals) {
 
 void settleFile() {
     if (phaseGlobals != nullptr) {
-        settleBuffer(phaseGlobals);
+        emptyFileBuffer(phaseGlobals);
     }
 }
 

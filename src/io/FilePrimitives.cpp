@@ -1,7 +1,7 @@
 #include "io/FilePrimitives.h"
 
 #include "entry/ResultCodes.h"
-#include "io/BufferedFile.h"
+#include "io/BufferTransfers.h"
 #include "io/FileBuffer.h"
 #include "platform/Win32.h"
 

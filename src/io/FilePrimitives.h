@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "entry/ModuleGlobals.h"
-#include "io/BufferedFile.h"
+#include "io/BufferTransfers.h"
 
 enum SeekOrigin : int16_t { seekFromStart = 0, seekFromCurrent = 1, seekFromEnd = 2 };
 

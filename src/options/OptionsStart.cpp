@@ -2,7 +2,7 @@
 #include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/OutputLayout.h"
+#include "write/OutputLayout.h"
 #include "host/HostCalls.h"
 #include "options/OptionsDialogStep.h"
 #include "options/Scripting.h"

@@ -5,7 +5,7 @@
 #include "entry/ResultCodes.h"
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
-#include "read/RowReaders.h"
+#include "read/NibblePixels.h"
 
 namespace {
 

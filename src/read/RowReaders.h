@@ -11,11 +11,3 @@ typedef void (*RowReader)(ModuleGlobals* globals, const BmpInfo* info, uint8_t* 
 
 // The reader of that depth and compression, or null when the module does not read the pair.
 RowReader rowReaderFor(uint16_t depth, uint32_t compression);
-
-// Value stored for a 4-bit pixel v: v, or v × 17 (0 to 255 evenly) when the file counts no
-// palette entries.
-uint8_t nibbleFactor(const BmpInfo* info);
-
-// `count` pixels of packed 4-bit data, two a byte with the high half first, one byte each,
-// stored by that rule.
-void unpackNibbles(uint8_t* row, const uint8_t* packed, int32_t count, uint8_t factor);

@@ -1,7 +1,7 @@
 #include "entry/Phases.h"
 #include "write/RleEncoders.h"
 #include "write/SaveBands.h"
-#include "write/SaveLayout.h"
+#include "write/SaveStart.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "format/BmpLayout.h"
 #include "host/StripeBuffers.h"
 #include "write/SaveBands.h"
-#include "write/SaveLayout.h"
+#include "write/SaveStart.h"
 
 // An uncompressed file is predicted by arithmetic alone and asks for no rows; a compressed one
 // obtains the stripe buffer and asks for the image band by band for a counting pass.

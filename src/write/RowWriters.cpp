@@ -5,7 +5,7 @@
 #include "format/BmpInfo.h"
 #include "io/FilePrimitives.h"
 #include "write/RleEncoders.h"
-#include "write/SaveLayout.h"
+#include "write/SaveStart.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"
 #include "options/Scripting.h"
-#include "write/SaveLayout.h"
+#include "write/SaveStart.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "io/FilePrimitives.h"
 #include "write/HeaderWriter.h"
 #include "write/SaveBands.h"
-#include "write/SaveLayout.h"
+#include "write/SaveStart.h"
 
 namespace {
 

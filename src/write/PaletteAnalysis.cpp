@@ -1,4 +1,4 @@
-#include "format/PaletteAnalysis.h"
+#include "write/PaletteAnalysis.h"
 
 namespace {
 

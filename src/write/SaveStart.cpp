@@ -1,10 +1,10 @@
-#include "write/SaveLayout.h"
+#include "write/SaveStart.h"
 
 #include <cstdint>
 
 #include "entry/AllocateInfo.h"
 #include "entry/ResultCodes.h"
-#include "format/OutputLayout.h"
+#include "write/OutputLayout.h"
 #include "host/HostCalls.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "io/BufferedFile.h"
+#include "io/BufferTransfers.h"
 
 #include <cstring>
 
@@ -69,7 +69,7 @@ bool fillReadAhead(ModuleGlobals* globals, uint32_t count) {
 
 }  // namespace
 
-void settleBuffer(ModuleGlobals* globals) {
+void emptyFileBuffer(ModuleGlobals* globals) {
     sendWrites(globals);
     giveBackReadAhead(globals);
 }

@@ -1,9 +1,9 @@
-#include "format/OutputLayout.h"
+#include "write/OutputLayout.h"
 
 #include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
-#include "format/PaletteAnalysis.h"
+#include "write/PaletteAnalysis.h"
 #include "host/HostCalls.h"
 
 namespace {

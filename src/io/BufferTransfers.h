@@ -7,7 +7,7 @@
 #include "entry/ModuleGlobals.h"
 
 // Read-ahead given back and gathered writes sent: the file stands at the logical position.
-void settleBuffer(ModuleGlobals* globals);
+void emptyFileBuffer(ModuleGlobals* globals);
 
 // `count` bytes at the logical position into `target`, served from the read-ahead; what it
 // lacks is read ahead by whole buffers, or straight into `target` when it is larger than the
