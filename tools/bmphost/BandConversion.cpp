@@ -165,8 +165,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
     if (status != exitSuccess) {
         return status;
     }
-    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
-    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    printConversionHead(request, sink.image.mode, sink.image.cols, sink.image.rows, {});
+    printFileLength(request);
     return exitSuccess;
 }

@@ -158,8 +158,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     if (status != exitSuccess) {
         return status;
     }
-    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLines(image.mode, image.cols, image.rows, notes);
+    printConversionHead(request, image.mode, image.cols, image.rows, notes);
     report("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
     if (saved.recorded) {
         report("  written    %s\n", describeKind(saved.written).c_str());
@@ -170,7 +169,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
         report("  written    (the module recorded no choices)\n");
     }
     report("  estimate   %d bytes\n", saved.estimate);
-    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    printFileLength(request);
     return exitSuccess;
 }
 
@@ -198,9 +197,8 @@ int saveOther(const ConvertRequest& request, const HostImage& image, const std::
     if (status != exitSuccess) {
         return status;
     }
-    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
-    printImageLines(image.mode, image.cols, image.rows, notes);
-    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+    printConversionHead(request, image.mode, image.cols, image.rows, notes);
+    printFileLength(request);
     return exitSuccess;
 }
 

@@ -10,6 +10,7 @@
 #include "SaveTarget.h"
 #include "StandardStreams.h"
 #include "Usage.h"
+#include "WholeFiles.h"
 
 bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
     if (image->mode == mode) {
@@ -40,6 +41,16 @@ void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector
     for (const std::string& note : notes) {
         report("  note       %s\n", note.c_str());
     }
+}
+
+void printConversionHead(const ConvertRequest& request, int16_t mode, int16_t cols, int16_t rows,
+                         const std::vector<std::string>& notes) {
+    report("%s -> %s\n", request.in.c_str(), request.out.c_str());
+    printImageLines(mode, cols, rows, notes);
+}
+
+void printFileLength(const ConvertRequest& request) {
+    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
 }
 
 namespace {

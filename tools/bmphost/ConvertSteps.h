@@ -15,6 +15,11 @@ bool convertTo(int16_t mode, const std::string& name, HostImage* image);
 
 // The report's image line, and what became of IN's pixels on the way.
 void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector<std::string>& notes);
+// The report's first lines: IN -> OUT, then the image lines.
+void printConversionHead(const ConvertRequest& request, int16_t mode, int16_t cols, int16_t rows,
+                         const std::vector<std::string>& notes);
+// The report's last line: the length of the file written to OUT.
+void printFileLength(const ConvertRequest& request);
 
 // The save's temporary file written by `write`, which returns an exit status, then moved over
 // OUT: on any failure or interrupt OUT is left as it was and the temporary file removed.
