@@ -253,7 +253,8 @@ uint64_t equalNeighbours(const uint8_t* data) {
 
 // Counts what encodeRuns codes, in counting mode: the same runs and stretches, decided from
 // masks of equal neighbours for the runs and literal stretches that end inside the next 64
-// units, where encodeRuns scans and branches on every one; the others take encodeRuns' steps.
+// units, where encodeRuns scans and branches on every one; longer runs take encodeRuns' step,
+// longer stretches its scan from where the mask ends.
 // The masks come 64 units at a time from fixed places, so that finding one run does not wait
 // for the loads of the run before it.
 void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
@@ -286,13 +287,19 @@ void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixel
         }
         // Bit i set where unit x + i equals the next, for i from 0 to 63.
         const uint64_t pairs = low >> offset | (high << 1) << (63 - offset);
-        // Bit k: four equal units start at x + k, for k from 1 to 61.
-        const uint64_t groups = pairs & pairs >> 1 & pairs >> 2 & 0x3FFFFFFFFFFFFFFEull;
+        // Bit k: four equal units start at x + k, for k up to 61 (the shifts clear 62 and 63);
+        // bit 0 is set only where a run of four or more starts at x.
+        const uint64_t groups = pairs & pairs >> 1 & pairs >> 2;
         const int32_t same = 1 + __builtin_ctzll(~pairs | 1ull << 63);
-        // A run of 64 may go on past the mask; a literal stretch with no group in it ends
-        // past it.
-        if ((same == 64) | ((same < 4) & (groups == 0))) {
+        if (same == 64) {  // the run may go on past the mask
             x += codeRun(out, data, x, units, longest, pixelsPerUnit);
+            continue;
+        }
+        if ((same < 4) & (groups == 0)) {
+            // A literal stretch with no group in the mask ends past it, an absolute run.
+            const int32_t literal = literalLength(data + x, units - x, longest, 62);
+            emitAbsolute(out, data + x, literal, pixelsPerUnit);
+            x += literal;
             continue;
         }
         // A run of `same`, or a literal stretch up to the first group, which lies inside the
