@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
 
@@ -180,10 +184,11 @@ void emitLiteral(RleOutput* out, const uint8_t* data, int32_t units, int32_t pix
 // four equal units begin, looked for only while the group starts at least five units before
 // the end of a window of `longest` + 4 units, so the window sees past what one absolute run
 // can hold; the stretch is then capped at `longest`.
-int32_t literalLength(const uint8_t* data, int32_t left, int32_t longest) {
+// No group starts at units 1 to `from` - 1.
+int32_t literalLength(const uint8_t* data, int32_t left, int32_t longest, int32_t from) {
     const int32_t window = smaller(left, longest + 4);
     const int32_t lastStart = window - 5;
-    int32_t k = 1;
+    int32_t k = from;
     // Six starts at a time from two words, units k to k + 8, while they lie inside the data:
     // byte i of `pairs` marks unit k + i equal to the next, and four equal units start where
     // three such marks follow each other.
@@ -204,26 +209,114 @@ int32_t literalLength(const uint8_t* data, int32_t left, int32_t longest) {
     return smaller(window, longest);
 }
 
+// Codes the run or literal stretch that starts at unit x of `units`, `longest` units at most,
+// and returns its units. Inline in the writing loop, which takes one step a run.
+__attribute__((always_inline)) inline int32_t codeRun(RleOutput* out, const uint8_t* data, int32_t x, int32_t units, int32_t longest,
+                int32_t pixelsPerUnit) {
+    const int32_t left = units - x;
+    const int32_t reach = smaller(left, longest);
+    const int32_t same = runLength(data, x, reach);
+    // Four equal units start a run; fewer make one only where they end the stretch.
+    if (same >= 4 || same == reach) {
+        emitCode(out, static_cast<uint8_t>(same * pixelsPerUnit), data[x]);
+        return same;
+    }
+    const int32_t taken = reach < 4 ? reach : literalLength(data + x, left, longest, 1);
+    emitLiteral(out, data + x, taken, pixelsPerUnit);
+    return taken;
+}
+
 // Codes `units` units of `data` as encoded and absolute runs, `pixelsPerUnit` pixels each,
 // advancing `rleX` by the pixels coded.
 void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
     // Counts in the codes are pixels and never exceed 255.
     const int32_t longest = rleLongestCount / pixelsPerUnit;
+    for (int32_t x = 0; x < units;) {
+        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
+    }
+    out->globals->rleX += units * pixelsPerUnit;
+}
+
+#if defined(__SSE2__)
+// Bit i set where unit i equals unit i + 1, for units 0 to 64 of `data`.
+uint64_t equalNeighbours(const uint8_t* data) {
+    uint64_t pairs = 0;
+    for (int32_t block = 0; block < 4; ++block) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block + 1));
+        const uint64_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
+        pairs |= equal << (16 * block);
+    }
+    return pairs;
+}
+#endif
+
+// Counts what encodeRuns codes, in counting mode: the same runs and stretches, decided from
+// masks of equal neighbours for the runs and literal stretches that end inside the next 64
+// units, where encodeRuns scans and branches on every one; longer runs take encodeRuns' step,
+// longer stretches its scan from where the mask ends.
+// The masks come 64 units at a time from fixed places, so that finding one run does not wait
+// for the loads of the run before it.
+void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
+    const int32_t longest = rleLongestCount / pixelsPerUnit;
     int32_t x = 0;
-    while (x < units) {
-        const int32_t left = units - x;
-        const int32_t reach = smaller(left, longest);
-        const int32_t same = runLength(data, x, reach);
-        // Four equal units start a run; fewer make one only where they end the stretch.
-        int32_t taken;
-        if (same >= 4 || same == reach) {
-            taken = same;
-            emitCode(out, static_cast<uint8_t>(taken * pixelsPerUnit), data[x]);
-        } else {
-            taken = reach < 4 ? reach : literalLength(data + x, left, longest);
-            emitLiteral(out, data + x, taken, pixelsPerUnit);
+#if defined(__SSE2__)
+    // `low` and `high` hold the neighbours of units base to base + 127, which with the
+    // following unit lie inside the data while base + 130 <= units; from every x before
+    // base + 64 the reach (at least 67) and the last start of a literal stretch's window (at
+    // least 62) then lie past the 64 units the mask shows.
+    int32_t count = 0;
+    int32_t base = 0;
+    uint64_t low = 0;
+    uint64_t high = 0;
+    if (units >= 130) {
+        low = equalNeighbours(data);
+        high = equalNeighbours(data + 64);
+    }
+    while (base + 130 <= units) {
+        const int32_t offset = x - base;
+        if (offset >= 64) {
+            const int32_t next = offset >= 128 ? x : base + 64;
+            if (next + 130 > units) {
+                break;
+            }
+            low = offset >= 128 ? equalNeighbours(data + next) : high;
+            high = equalNeighbours(data + next + 64);
+            base = next;
+            continue;
         }
-        x += taken;
+        // Bit i set where unit x + i equals the next, for i from 0 to 63.
+        const uint64_t pairs = low >> offset | (high << 1) << (63 - offset);
+        // Bit k: four equal units start at x + k, for k up to 61 (the shifts clear 62 and 63);
+        // bit 0 is set only where a run of four or more starts at x.
+        const uint64_t groups = pairs & pairs >> 1 & pairs >> 2;
+        const int32_t same = 1 + __builtin_ctzll(~pairs | 1ull << 63);
+        if (same == 64) {  // the run may go on past the mask
+            x += codeRun(out, data, x, units, longest, pixelsPerUnit);
+            continue;
+        }
+        if ((same < 4) & (groups == 0)) {
+            // A literal stretch with no group in the mask ends past it, an absolute run.
+            const int32_t literal = literalLength(data + x, units - x, longest, 62);
+            emitAbsolute(out, data + x, literal, pixelsPerUnit);
+            x += literal;
+            continue;
+        }
+        // A run of `same`, or a literal stretch up to the first group, which lies inside the
+        // window; one or two units go out as runs of one, two bytes each. Chosen by masks:
+        // which one comes is the picture's, and a branch on it would mostly mispredict.
+        const int32_t literal = __builtin_ctzll(groups | 1ull << 63);
+        const int32_t runMask = -static_cast<int32_t>(same >= 4);
+        const int32_t shortMask = -static_cast<int32_t>(literal < rleShortestAbsolute);
+        const int32_t absoluteBytes = 2 + literal + (literal & 1);
+        const int32_t literalBytes = absoluteBytes ^ ((absoluteBytes ^ 2 * literal) & shortMask);
+        count += literalBytes ^ ((literalBytes ^ 2) & runMask);
+        x += literal ^ ((literal ^ same) & runMask);
+    }
+    out->count = static_cast<uint16_t>(out->count + count);
+#endif
+    while (x < units) {
+        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
     }
     out->globals->rleX += units * pixelsPerUnit;
 }
@@ -234,7 +327,23 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
 // past the image's last column. Returns the number of bytes.
 int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     const int32_t whole = (end - start) / 2;
-    for (int32_t j = 0; j < whole; ++j) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    // Sixteen pairs from 32 pixels a step: the step reads pixels start + 2j on, past every
+    // byte it stores, and stores below every pixel a later step reads.
+    const __m128i nibbles = _mm_set1_epi16(0x0F0F);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    for (; j + 16 <= whole; j += 16) {
+        const uint8_t* pixels = row + start + 2 * j;
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), nibbles);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16)), nibbles);
+        // Each 16-bit lane holds a pair, the left pixel in its low byte.
+        const __m128i pairA = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_srli_epi16(a, 8)), lowByte);
+        const __m128i pairB = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(b, 4), _mm_srli_epi16(b, 8)), lowByte);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_packus_epi16(pairA, pairB));
+    }
+#endif
+    for (; j < whole; ++j) {
         const int32_t left = start + 2 * j;
         row[j] = static_cast<uint8_t>((row[left] & 0x0F) << 4 | (row[left + 1] & 0x0F));
     }
@@ -262,7 +371,11 @@ uint16_t encodeRle8Row(ModuleGlobals* globals, const uint8_t* row, uint32_t widt
     }
     moveStreamToRow(&out, stretch.first);
     const int32_t start = globals->rleX;
-    encodeRuns(&out, row + start, stretch.end - start, 1);
+    if (write) {
+        encodeRuns(&out, row + start, stretch.end - start, 1);
+    } else {
+        countRuns(&out, row + start, stretch.end - start, 1);
+    }
     noteStreamEnd(globals);
     return out.count;
 }
@@ -275,7 +388,11 @@ uint16_t encodeRle4Row(ModuleGlobals* globals, uint8_t* row, uint32_t width, boo
     }
     moveStreamToRow(&out, stretch.first);
     const int32_t pairs = packPairs(row, globals->rleX, stretch.end);
-    encodeRuns(&out, row, pairs, 2);
+    if (write) {
+        encodeRuns(&out, row, pairs, 2);
+    } else {
+        countRuns(&out, row, pairs, 2);
+    }
     noteStreamEnd(globals);
     return out.count;
 }

@@ -1,7 +1,8 @@
 // The run-length encoders: one stripe row (one byte per pixel) in, the codes of that row out.
 // Counting mode (write false) produces nothing and only counts; writing mode writes the codes
-// to the file. Both run the same steps on the stream state kept in the globals (`fileRow`,
-// `rleY`, `rleX`, `rleEndX`), so a counting pass predicts a writing pass byte for byte.
+// to the file. Both code the same runs on the stream state kept in the globals (`fileRow`,
+// `rleY`, `rleX`, `rleEndX`), so a counting pass predicts a writing pass byte for byte;
+// counting decides most runs from masks of equal neighbours where writing takes a step a run.
 #pragma once
 
 #include "entry/ModuleGlobals.h"

@@ -7,9 +7,9 @@
 #include "TempFile.h"
 #include "WriterFixture.h"
 #include "entry/ResultCodes.h"
-#include "write/OutputLayout.h"
 #include "io/FilePrimitives.h"
 #include "write/HeaderWriter.h"
+#include "write/OutputLayout.h"
 
 namespace {
 

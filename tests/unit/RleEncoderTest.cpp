@@ -375,7 +375,8 @@ struct ReferenceCoder {
 };
 
 // Codes the rows (file order) with the module's encoder in writing mode and with the
-// reference, and requires the same count for every row and the same file.
+// reference, and requires the same count for every row and the same file; and counts them in
+// counting mode, which must give the same count and stream state as writing after every row.
 void expectCodedAsReference(const std::vector<Row>& rows, uint32_t width, bool rle4) {
     ReferenceCoder reference;
     reference.rle4 = rle4;
@@ -384,15 +385,25 @@ void expectCodedAsReference(const std::vector<Row>& rows, uint32_t width, bool r
     ASSERT_TRUE(host.openForWriting(file.path()));
     ModuleGlobals globals = {};
     globals.params = &host.block();
+    ModuleGlobals counting = globals;
     for (size_t y = 0; y < rows.size(); ++y) {
         Row row = rows[y];
+        Row counted = rows[y];
         const size_t before = reference.out.size();
         reference.row(row, static_cast<int>(y));
         globals.fileRow = static_cast<int16_t>(y);
+        counting.fileRow = globals.fileRow;
         const uint16_t count = rle4 ? encodeRle4Row(&globals, row.data(), width, true)
                                     : encodeRle8Row(&globals, row.data(), width, true);
-        globals.rleX = 0;
+        const uint16_t countOnly = rle4 ? encodeRle4Row(&counting, counted.data(), width, false)
+                                        : encodeRle8Row(&counting, counted.data(), width, false);
         EXPECT_EQ(count, reference.out.size() - before) << "file row " << y;
+        EXPECT_EQ(countOnly, count) << "file row " << y;
+        EXPECT_TRUE((StreamState{counting.rleY, counting.rleX, counting.rleEndX} ==
+                     StreamState{globals.rleY, globals.rleX, globals.rleEndX}))
+            << "file row " << y;
+        globals.rleX = 0;
+        counting.rleX = 0;
     }
     host.closeFile();
     EXPECT_EQ(globals.result, errNone);
@@ -419,6 +430,41 @@ TEST(RleEncoderTest, AgreesWithTheCaseTableOnRandomRows) {
                     row[x] = value;
                 }
             }
+            imageRows.push_back(row);
+        }
+        expectCodedAsReference(imageRows, width, rle4);
+    }
+}
+
+// Long rows of runs and literal stretches of every length from 1 to 300 units, in any order,
+// with pixel values over the whole byte: runs and stretches end at every place relative to the
+// 64 units the counting pass decides from at once, and across them.
+TEST(RleEncoderTest, AgreesWithTheCaseTableOnLongRowsOfMixedRuns) {
+    std::mt19937 random(65537);
+    for (int image = 0; image < 60; ++image) {
+        const bool rle4 = image % 2 == 1;
+        const uint32_t width = 130 + random() % 3000;
+        SCOPED_TRACE(std::to_string(image) + ": width " + std::to_string(width));
+        std::vector<Row> imageRows;
+        for (int y = 0; y < 4; ++y) {
+            Row row;
+            while (row.size() < width) {
+                // Mostly short pieces, as in a photograph, now and then one past the mask.
+                const uint32_t length = 1 + random() % (random() % 4 == 0 ? 300 : 12);
+                const int unitPixels = rle4 ? 2 : 1;
+                if (random() % 2 == 0) {
+                    const uint8_t value = static_cast<uint8_t>(random());
+                    row.insert(row.end(), length * unitPixels, value);
+                } else {
+                    for (uint32_t i = 0; i < length; ++i) {
+                        // The low four bits differ from the unit before, so no four equal come.
+                        const uint32_t step = 1 + random() % 15 + 16 * (random() % 16);
+                        const uint8_t value = static_cast<uint8_t>((row.empty() ? 0 : row.back()) + step);
+                        row.insert(row.end(), unitPixels, value);
+                    }
+                }
+            }
+            row.resize(width);
             imageRows.push_back(row);
         }
         expectCodedAsReference(imageRows, width, rle4);
