@@ -7,7 +7,7 @@
 #include "TempFile.h"
 #include "WriterFixture.h"
 #include "entry/ResultCodes.h"
-#include "format/OutputLayout.h"
+#include "write/OutputLayout.h"
 #include "io/FilePrimitives.h"
 #include "write/HeaderWriter.h"
 

@@ -6,7 +6,7 @@
 
 #include "WriterFixture.h"
 #include "entry/ResultCodes.h"
-#include "format/OutputLayout.h"
+#include "write/OutputLayout.h"
 
 namespace {
 
