@@ -70,6 +70,21 @@ void writePackedRow(ModuleGlobals* globals, const uint8_t* row, const BmpInfo* i
         k = packThirtyTwoAtATime(packed, row, pairs);
     }
 #endif
+#if !defined(__SSE2__)
+    // Without vector registers the byte loop below stays a byte loop: four pixels at a time
+    // instead (after the vector steps, or all where the processor has none), as one word, up
+    // to the first four of which one needs the black substitute.
+    for (; k + 2 <= pairs; k += 2) {
+        const uint32_t four = row[2 * k] | static_cast<uint32_t>(row[2 * k + 1]) << 8 |
+                              static_cast<uint32_t>(row[2 * k + 2]) << 16 | static_cast<uint32_t>(row[2 * k + 3]) << 24;
+        if ((four & 0xF0F0F0F0u) != 0) {
+            break;
+        }
+        const uint32_t joined = four << 4 | four >> 8;  // pixel pairs in bytes 0 and 2
+        packed[k] = static_cast<uint8_t>(joined);
+        packed[k + 1] = static_cast<uint8_t>(joined >> 16);
+    }
+#endif
     for (; k < pairs; ++k) {
         packed[k] = static_cast<uint8_t>(packedNibble(row[2 * k], black) << 4 | packedNibble(row[2 * k + 1], black));
     }
