@@ -4,6 +4,7 @@
 
 #include "format/BmpInfo.h"
 #include "io/FilePrimitives.h"
+#include "platform/VectorLoops.h"
 #include "write/RleEncoders.h"
 #include "write/SaveStart.h"
 
@@ -29,6 +30,29 @@ uint8_t packedNibble(uint8_t value, uint8_t black) {
     return value < 16 ? value : black;
 }
 
+#if defined(vectorLoopRuns)
+// Thirty-two pixels a step into sixteen packed bytes, each 16-bit lane's pair joined in its low
+// byte, up to the first step in which some pixel needs the black substitute. Reads stop at the
+// last whole pair, writes at the last whole step. Returns the packed bytes done.
+VECTOR_LOOP int32_t packThirtyTwoAtATime(uint8_t* packed, const uint8_t* row, int32_t pairs) {
+    const __m128i high4 = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    int32_t k = 0;
+    for (; k + 16 <= pairs; k += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * k + 16));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(first, second), high4);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        const __m128i firstPairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(first, 4), _mm_srli_epi16(first, 8)), lowByte);
+        const __m128i secondPairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(second, 4), _mm_srli_epi16(second, 8)), lowByte);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(packed + k), _mm_packus_epi16(firstPairs, secondPairs));
+    }
+    return k;
+}
+#endif
+
 // Pairs of pixels into the pack buffer, the left one in the high four bits, then one write.
 // Columns past the image are fill, written as 0 without being read.
 void writePackedRow(ModuleGlobals* globals, const uint8_t* row, const BmpInfo* info) {
@@ -41,9 +65,15 @@ void writePackedRow(ModuleGlobals* globals, const uint8_t* row, const BmpInfo* i
     const int32_t width = info->biWidth;
     const int32_t pairs = width / 2;
     int32_t k = 0;
+#if defined(vectorLoopRuns)
+    if (vectorLoopRuns()) {
+        k = packThirtyTwoAtATime(packed, row, pairs);
+    }
+#endif
 #if !defined(__SSE2__)
     // Without vector registers the byte loop below stays a byte loop: four pixels at a time
-    // instead, as one word, up to the first four of which one needs the black substitute.
+    // instead (after the vector steps, or all where the processor has none), as one word, up
+    // to the first four of which one needs the black substitute.
     for (; k + 2 <= pairs; k += 2) {
         const uint32_t four = row[2 * k] | static_cast<uint32_t>(row[2 * k + 1]) << 8 |
                               static_cast<uint32_t>(row[2 * k + 2]) << 16 | static_cast<uint32_t>(row[2 * k + 3]) << 24;

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__) || defined(__i386__)
-#include <emmintrin.h>
-#endif
-
 #include "entry/ResultCodes.h"
+#include "platform/VectorLoops.h"
 
 namespace {
 
@@ -90,14 +87,6 @@ void moveRgbRow(StripeByte* red, StripeByte* green, StripeByte* blue, ImageByte*
 // byte loop: five pixels at a time where the processor has SSE2 (a 32-bit build, made for
 // processors without it, asks at run time), else four as three little-endian words, the rest
 // one by one.
-#if defined(__SSE2__)
-#define VECTOR_LOOP
-#define vectorLoopRuns() true
-#elif defined(__i386__)
-#define VECTOR_LOOP __attribute__((target("sse2")))
-#define vectorLoopRuns() __builtin_cpu_supports("sse2")
-#endif
-
 #if defined(vectorLoopRuns)
 // Five pixels per 16 bytes: each sample's byte is picked from the register as it is or shifted
 // two bytes either way; the sixteenth byte is the next store's first. The last stores stop

@@ -158,6 +158,39 @@ TEST(SavePhasesTest, FourBitValuesAboveFifteenBecomeTheFirstBlackEntry) {
               (Bytes{0xA2, 0x90, 0xA0, 0x00, 0x1A, 0x3A, 0xA0, 0x00, 0x00, 0x00}));  // two rows, then the end fill
 }
 
+// Rows long enough to be packed 32 pixels at a time: a value that needs the substitute at the
+// first, inner or last pixel of a step, or in the bytes after the steps, costs no other pixel.
+TEST(SavePhasesTest, FourBitValuesAboveFifteenInLongRows) {
+    SaveKind kind = kindNamed("12 colours, Windows");
+    kind.colors = 10;
+    const int16_t cols = 70;
+    const int outside[] = {-1, 0, 15, 31, 32, 63, 64, 69};  // -1: none
+    const uint8_t values[] = {16, 0x80, 0xFF};
+    for (int column : outside) {
+        for (uint8_t value : values) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ", value " << int(value));
+            HostImage image = makeImage(kind, cols, 1, 4);
+            image.palette[0][0] = 200;
+            for (int c = 0; c < cols; ++c) {
+                image.pixels[c] = static_cast<uint8_t>(c * 7 % 10);
+            }
+            if (column >= 0) {
+                image.pixels[column] = value;
+            }
+            Bytes expected((cols / 2 + 3) / 4 * 4, 0);
+            for (int c = 0; c < cols; ++c) {
+                const uint8_t packed = c == column ? 10 : image.pixels[c];
+                expected[c / 2] = static_cast<uint8_t>(expected[c / 2] | (c % 2 == 0 ? packed << 4 : packed));
+            }
+            const Bytes bytes = savedBytes(kind, image);
+            ASSERT_GE(bytes.size(), 14u) << "no file header";
+            const uint32_t bitsOffset = littleEndian32(bytes, 10);
+            ASSERT_EQ(bytes.size(), bitsOffset + expected.size() + 2);  // the end fill
+            EXPECT_EQ(Bytes(bytes.begin() + bitsOffset, bytes.begin() + bitsOffset + expected.size()), expected);
+        }
+    }
+}
+
 TEST(SavePhasesTest, StartPhasesWithoutARecordMakeOne) {
     // No options family ran: the zeroed record asks for 24 bits, Windows, no compression.
     const HostImage image = makeImage(kindNamed("RGB, Windows"), 6, 3, 2);

@@ -1,0 +1,16 @@
+// Loops over 16-byte SSE2 registers. The 32-bit build is made for processors without SSE2, so
+// there such a loop is compiled for SSE2 alone and runs only where the processor reports it;
+// the 64-bit build always has it.
+#pragma once
+
+#if defined(__SSE2__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__)
+#define VECTOR_LOOP
+#define vectorLoopRuns() true
+#elif defined(__i386__)
+#define VECTOR_LOOP __attribute__((target("sse2")))
+#define vectorLoopRuns() __builtin_cpu_supports("sse2")
+#endif
