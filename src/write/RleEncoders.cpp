@@ -11,6 +11,7 @@
 
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
+#include "write/NibblePairs.h"
 
 namespace {
 
@@ -327,22 +328,8 @@ void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixel
 // past the image's last column. Returns the number of bytes.
 int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     const int32_t whole = (end - start) / 2;
-    int32_t j = 0;
-#if defined(__SSE2__)
-    // Sixteen pairs from 32 pixels a step: the step reads pixels start + 2j on, past every
-    // byte it stores, and stores below every pixel a later step reads.
-    const __m128i nibbles = _mm_set1_epi16(0x0F0F);
-    const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    for (; j + 16 <= whole; j += 16) {
-        const uint8_t* pixels = row + start + 2 * j;
-        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), nibbles);
-        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16)), nibbles);
-        // Each 16-bit lane holds a pair, the left pixel in its low byte.
-        const __m128i pairA = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(a, 4), _mm_srli_epi16(a, 8)), lowByte);
-        const __m128i pairB = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(b, 4), _mm_srli_epi16(b, 8)), lowByte);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_packus_epi16(pairA, pairB));
-    }
-#endif
+    // Pixels above 15 keep their low four bits, pair by pair from the first step that holds one.
+    int32_t j = packNibblePairs(row, row + start, whole);
     for (; j < whole; ++j) {
         const int32_t left = start + 2 * j;
         row[j] = static_cast<uint8_t>((row[left] & 0x0F) << 4 | (row[left + 1] & 0x0F));
