@@ -3,15 +3,10 @@
 # source package (fetched and unpacked by ./run setup) is compiled here for i686 as a static
 # library and linked into bmphost.exe: its seven C files, without OpenMP or SSE, which its own
 # build would add and which bmphost.exe can do without.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 add_library(vori7quant INTERFACE)
 if(WIN32)
-  file(GLOB QUANT_SOURCE_CANDIDATES LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/build/sources/libimagequant-*)
-  list(SORT QUANT_SOURCE_CANDIDATES)
-  list(GET QUANT_SOURCE_CANDIDATES -1 QUANT_SOURCE_DEFAULT)
-  set(QUANT_SOURCE_DIR "${QUANT_SOURCE_DEFAULT}" CACHE PATH "Debian's libimagequant source, unpacked (./run setup)")
-  if(NOT EXISTS "${QUANT_SOURCE_DIR}/libimagequant.h")
-    message(FATAL_ERROR "libimagequant's source is not in build/sources: run ./run setup")
-  endif()
+  debian_source_dir(QUANT_SOURCE_DIR libimagequant libimagequant.h)
   add_library(imagequant_static STATIC EXCLUDE_FROM_ALL
     ${QUANT_SOURCE_DIR}/libimagequant.c ${QUANT_SOURCE_DIR}/blur.c ${QUANT_SOURCE_DIR}/mediancut.c
     ${QUANT_SOURCE_DIR}/mempool.c ${QUANT_SOURCE_DIR}/nearest.c ${QUANT_SOURCE_DIR}/pam.c

@@ -2,15 +2,10 @@
 # Windows Debian ships no MinGW build, so Debian's own source package (fetched and unpacked,
 # patches applied, by ./run setup) is built here for i686 as a static library, with zlib from
 # libz-mingw-w64-dev, and linked into bmphost.exe.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 add_library(vori7png INTERFACE)
 if(WIN32)
-  file(GLOB PNG_SOURCE_CANDIDATES LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/build/sources/libpng1.6-*)
-  list(SORT PNG_SOURCE_CANDIDATES)
-  list(GET PNG_SOURCE_CANDIDATES -1 PNG_SOURCE_DEFAULT)
-  set(PNG_SOURCE_DIR "${PNG_SOURCE_DEFAULT}" CACHE PATH "Debian's libpng source, unpacked (./run setup)")
-  if(NOT EXISTS "${PNG_SOURCE_DIR}/png.h")
-    message(FATAL_ERROR "libpng's source is not in build/sources: run ./run setup")
-  endif()
+  debian_source_dir(PNG_SOURCE_DIR libpng1.6 png.h)
   set(PNG_SHARED OFF CACHE BOOL "" FORCE)
   set(PNG_STATIC ON CACHE BOOL "" FORCE)
   set(PNG_EXECUTABLES OFF CACHE BOOL "" FORCE)
