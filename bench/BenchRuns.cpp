@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "StripeCopy.h"
@@ -30,13 +31,41 @@ bool makeBenchFiles(const std::string& folder) {
     return true;
 }
 
+namespace {
+
+// Adds the time of the host's file step (an open or a close) to the clock, if there is one.
+template <typename Step>
+void timeHostFileStep(HostFileClock* clock, Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    if (clock != nullptr) {
+        clock->ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+// The write family into `path`, the host's open and close of the file timed on the clock.
+int16_t writeTimingHostFile(TestHost& host, const HostImage& image, const std::string& path, HostFileClock* clock) {
+    bool opened = false;
+    timeHostFileStep(clock, [&] { opened = host.openForWriting(path); });
+    if (!opened) {
+        return hostOpenFailed;
+    }
+    const int16_t result = host.writeOpenFile(image);
+    timeHostFileStep(clock, [&] { host.closeFile(); });
+    return result;
+}
+
+}  // namespace
+
 // The read family as TestHost::readFile drives it, into an image whose memory is kept from one
 // open to the next, as an image library's allocator keeps its blocks: the figure is the module's
 // reading and the host's copy, not the first touch of fresh pages.
-int16_t openThroughModule(TestHost& host, const std::string& path) {
+int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock) {
     static HostImage image;
     host.newDocument();
-    if (!host.openForReading(path)) {
+    bool opened = false;
+    timeHostFileStep(clock, [&] { opened = host.openForReading(path); });
+    if (!opened) {
         return hostOpenFailed;
     }
     FormatParamBlock& block = host.block();
@@ -62,21 +91,28 @@ int16_t openThroughModule(TestHost& host, const std::string& path) {
         const int16_t finish = host.call(selectorReadFinish);
         result = result != 0 ? result : finish;
     }
-    host.closeFile();
+    timeHostFileStep(clock, [&] { host.closeFile(); });
     return result;
 }
 
-int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path) {
+// As TestHost::saveFile, with the host's open and close of the file on the clock.
+int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
+                          HostFileClock* clock) {
     host.newDocument();
     host.setScripting(0, benchItems(kind));
-    return host.saveFile(path, image).result;
+    int16_t result = host.runOptions(image);
+    if (result == 0) {
+        result = host.runEstimate(image).result;
+    }
+    return result != 0 ? result : writeTimingHostFile(host, image, path, clock);
 }
 
-int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path) {
+int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
+                           HostFileClock* clock) {
     host.newDocument();
     host.setScripting(0, benchItems(kind));
     const int16_t result = host.runOptions(image);
-    return result != 0 ? result : host.writeFile(path, image);
+    return result != 0 ? result : writeTimingHostFile(host, image, path, clock);
 }
 
 int16_t estimateThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind) {

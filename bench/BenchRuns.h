@@ -12,13 +12,22 @@ EntryPointProc benchEntryPoint();
 // Saves every picture in every kind into folder; false with a message on stderr if one fails.
 bool makeBenchFiles(const std::string& folder);
 
+// Milliseconds a run spent in the host's own opening and closing of its file, work the module
+// does not do: under Wine it is a fixed cost of its own, and timed apart it can be told from
+// the module's part of the run.
+struct HostFileClock {
+    double ms = 0;
+};
+
 // One open: the host reads the whole file and copies each band out. Returns the result code.
-int16_t openThroughModule(TestHost& host, const std::string& path);
+int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock = nullptr);
 // One save (options, estimate and write families), the host filling each band in.
-int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path);
+int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
+                          HostFileClock* clock = nullptr);
 
 // The options and write families alone: a save without its estimate.
-int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path);
+int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
+                           HostFileClock* clock = nullptr);
 
 // The options and estimate families alone: what a save spends before it writes.
 int16_t estimateThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind);

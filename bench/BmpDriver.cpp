@@ -6,7 +6,8 @@
 //   bmpdriver write PICTURE KIND OUT [N]     the same without the estimate family
 //   bmpdriver estimate PICTURE KIND [N]      the options and estimate families alone
 //   bmpdriver idle                           load the module and stop (the baseline of a count)
-// Timed runs print "median_ms peak_buffer_bytes".
+// Timed runs print "median_ms peak_buffer_bytes module_ms": module_ms is the median of the same
+// runs less the host's own opening and closing of its file.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,42 +27,58 @@ int usage() {
     return 2;
 }
 
-// Milliseconds of one run, or -1 when it failed.
-double timeOneRun(const std::function<int16_t()>& run) {
+typedef std::function<int16_t(HostFileClock*)> Run;
+
+struct RunTimes {
+    double ms;        // the whole run, or -1 when it failed
+    double moduleMs;  // less the host's file open and close
+};
+
+RunTimes timeOneRun(const Run& run) {
+    HostFileClock clock;
     const auto start = std::chrono::steady_clock::now();
-    const int16_t result = run();
+    const int16_t result = run(&clock);
     const auto end = std::chrono::steady_clock::now();
     if (result != 0) {
         std::fprintf(stderr, "result %d\n", result);
-        return -1;
+        return RunTimes{-1, -1};
     }
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+    return RunTimes{ms, ms - clock.ms};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Runs the operation once, then `times` times more, and prints the median of those; a run
 // slower than a second is not repeated, and its time is the figure.
-int timeRuns(TestHost& host, int times, const std::function<int16_t()>& run) {
-    const double first = timeOneRun(run);
-    if (first < 0) {
+int timeRuns(TestHost& host, int times, const Run& run) {
+    const RunTimes first = timeOneRun(run);
+    if (first.ms < 0) {
         return 1;
     }
     std::vector<double> ms;
-    if (first > 1000) {
-        ms.push_back(first);
+    std::vector<double> moduleMs;
+    if (first.ms > 1000) {
+        ms.push_back(first.ms);
+        moduleMs.push_back(first.moduleMs);
     }
-    for (int i = 0; i < times && first <= 1000; ++i) {
-        ms.push_back(timeOneRun(run));
-        if (ms.back() < 0) {
+    for (int i = 0; i < times && first.ms <= 1000; ++i) {
+        const RunTimes next = timeOneRun(run);
+        if (next.ms < 0) {
             return 1;
         }
+        ms.push_back(next.ms);
+        moduleMs.push_back(next.moduleMs);
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%.3f %lld\n", ms[ms.size() / 2], static_cast<long long>(host.report().peakBufferBytes));
+    std::printf("%.3f %lld %.3f\n", median(ms), static_cast<long long>(host.report().peakBufferBytes), median(moduleMs));
     return 0;
 }
 
-int runOnce(const std::function<int16_t()>& run) {
-    const int16_t result = run();
+int runOnce(const Run& run) {
+    const int16_t result = run(nullptr);
     if (result != 0) {
         std::fprintf(stderr, "result %d\n", result);
         return 1;
@@ -89,7 +106,7 @@ int main(int argc, char** argv) {
     }
     if (command == "open" && (args.size() == 2 || args.size() == 3)) {
         TestHost host(benchEntryPoint());
-        const auto run = [&] { return openThroughModule(host, args[1]); };
+        const Run run = [&](HostFileClock* clock) { return openThroughModule(host, args[1], clock); };
         return args.size() == 3 ? timeRuns(host, std::atoi(args[2].c_str()), run) : runOnce(run);
     }
     const bool estimateOnly = command == "estimate" && (args.size() == 3 || args.size() == 4);
@@ -101,12 +118,12 @@ int main(int argc, char** argv) {
         }
         const HostImage image = makeBenchImage(picture, *kind);
         TestHost host(benchEntryPoint());
-        const auto run = [&] {
+        const Run run = [&](HostFileClock* clock) {
             if (estimateOnly) {
                 return estimateThroughModule(host, image, *kind);
             }
-            return command == "save" ? saveThroughModule(host, image, *kind, args[3])
-                                     : writeThroughModule(host, image, *kind, args[3]);
+            return command == "save" ? saveThroughModule(host, image, *kind, args[3], clock)
+                                     : writeThroughModule(host, image, *kind, args[3], clock);
         };
         const size_t timedArgs = estimateOnly ? 4 : 5;
         return args.size() == timedArgs ? timeRuns(host, std::atoi(args[timedArgs - 1].c_str()), run) : runOnce(run);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The module as a host loads it: the 32-bit DLL under Wine, driven by the win32 bmpdriver, timed
 # inside its process (median of N runs after one untimed run), for every benchmark file; beside
-# it the native release bmpdriver on the same file, run just before, and the ratio of the two.
+# it the native release bmpdriver on the same file, run just before, and the ratio of the two:
+# of the whole runs, and of the module's part, the runs less the host's own opening and closing
+# of its file (under Wine three round trips to its server, a fixed cost that is not the DLL's).
 # usage: bench/wine-times.sh DRIVER_FOLDER FILES_DIR NATIVE_BMPDRIVER [N]
 # DRIVER_FOLDER holds bmpdriver.exe, HOSTLIB.dll and the VORI7.dll to time; WINEPREFIX is the
 # caller's. Saves go to /dev/shm where the system has it, as in the side by side.
@@ -11,19 +13,24 @@ scratch=$(mktemp -d -p "$([ -d /dev/shm ] && echo /dev/shm || echo /tmp)" vori7-
 trap 'rm -rf "$scratch"' EXIT
 cd "$folder"
 
+# Prints "whole_ms module_ms".
 wine_ms() {
-  wine bmpdriver.exe "$@" "$runs" | cut -d' ' -f1
+  wine bmpdriver.exe "$@" "$runs" | cut -d' ' -f1,3
 }
 
 native_ms() {
-  "$native" "$@" "$runs" | cut -d' ' -f1
+  "$native" "$@" "$runs" | cut -d' ' -f1,3
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
 echo
-echo "*Under Wine and natively (ms, median of $runs inside the process; VORI7.dll of $folder; ratio = Wine / native)*"
+echo "*Under Wine and natively (ms, median of $runs inside the process; VORI7.dll of $folder; ratio = Wine / native; module: less the host's file open and close)*"
 echo
-echo "| operation | native | Wine | ratio |"
-echo "|---|---|---|---|"
+echo "| operation | native | Wine | ratio | native, module | Wine, module | ratio, module |"
+echo "|---|---|---|---|---|---|---|"
 for operation in open save; do
   for picture in natural flat; do
     for kind in rgb24 index8 index4 bitmap1 rle8 rle4; do
@@ -32,9 +39,10 @@ for operation in open save; do
       else
         arguments=(save "$picture" "$kind" "$scratch/$picture-$kind.bmp")
       fi
-      here=$(native_ms "${arguments[@]}")
-      there=$(wine_ms "${arguments[@]}")
-      echo "| $operation $picture $kind | $here | $there | $(awk -v a="$there" -v b="$here" 'BEGIN { printf "%.2f", a / b }') |"
+      read -r here hereModule < <(native_ms "${arguments[@]}")
+      read -r there thereModule < <(wine_ms "${arguments[@]}")
+      echo "| $operation $picture $kind | $here | $there | $(ratio "$there" "$here") |" \
+        "$hereModule | $thereModule | $(ratio "$thereModule" "$hereModule") |"
     done
   done
 done

@@ -188,10 +188,16 @@ TestHost::EstimateOutcome TestHost::runEstimate(const HostImage& image) {
 }
 
 int16_t TestHost::writeFile(const std::string& path, const HostImage& image) {
-    describeImage(image);
     if (!openForWriting(path)) {
         return hostOpenFailed;
     }
+    const int16_t result = writeOpenFile(image);
+    closeFile();
+    return result;
+}
+
+int16_t TestHost::writeOpenFile(const HostImage& image) {
+    describeImage(image);
     int16_t result = call(selectorWritePrepare);
     if (result == 0) {
         prepareStart();
@@ -207,7 +213,6 @@ int16_t TestHost::writeFile(const std::string& path, const HostImage& image) {
         }, &continueCalls);
         keepFirst(&result, call(selectorWriteFinish));
     }
-    closeFile();
     return result;
 }
 

@@ -169,6 +169,8 @@ public:
     };
     EstimateOutcome runEstimate(const HostImage& image);
     int16_t writeFile(const std::string& path, const HostImage& image);
+    // The write family on the file the host holds open (openForWriting), which stays open.
+    int16_t writeOpenFile(const HostImage& image);
     // Options, estimate and write in turn, stopping at the first family that fails.
     struct SaveOutcome {
         int16_t result = 0;
