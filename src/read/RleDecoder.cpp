@@ -204,6 +204,26 @@ VECTOR_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
     return _mm_set1_epi16(static_cast<int16_t>(high | low << 8));
 }
 
+// A run's `painting` pixels in whole stores.
+VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t painting, __m128i pattern) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pattern);
+    for (int32_t i = wideBytes; i < painting; i += wideBytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+    }
+}
+
+// An absolute run's `painting` pixels in whole steps, at least leastAbsolute of them.
+template <bool nibbles>
+VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t painting, __m128i scale) {
+    const int32_t step = stepPixels<nibbles>;
+    for (int32_t i = 0; i < leastAbsolute / step; ++i) {
+        paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+    }
+    for (int32_t i = leastAbsolute / step; i * step < painting; ++i) {
+        paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+    }
+}
+
 // Runs and absolute runs that the read-ahead holds whole, painted with 16-byte stores from a
 // local cursor over its bytes. Away from the row's end and the held bytes' end every code has
 // room for its stores and is held whole, and is painted unchecked. Near them each is checked:
@@ -217,40 +237,49 @@ VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) 
     const uint8_t* const end = heldBytes(globals, &next);
     const uint8_t* const limit = heldLimit(globals);
     uint8_t* const pixels = row.pixels;
-    const int32_t bound = row.bound;
-    const int32_t lineBytes = row.lineBytes;
     const uint8_t factor = row.factor;
     const __m128i scale = _mm_set1_epi16(factor);
-    const int32_t step = stepPixels<nibbles>;
     // Columns from which the widest code stays below the bound.
-    const int32_t safeColumn = bound - mostStored;
+    const int32_t safeColumn = row.bound - mostStored;
     int32_t column = row.column;
     while (end - next >= 2) {
+        while (column <= safeColumn && end - next >= 2 + mostDataBytes<nibbles>) {
+            const uint8_t count = next[0];
+            const uint8_t value = next[1];
+            const uint8_t* const data = next + 2;
+            if (count != rleEscape) {
+                paintRun(pixels + column, count, runPixels<nibbles>(value, factor));
+                next = data;
+                column += count;
+                continue;
+            }
+            if (value <= rleDelta) {
+                break;
+            }
+            paintAbsolute<nibbles>(pixels + column, data, value, scale);
+            const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
+            next = data + dataBytes + dataBytes % 2;
+            column += value;
+        }
+        if (end - next < 2) {
+            break;
+        }
         const uint8_t count = next[0];
         const uint8_t value = next[1];
         const uint8_t* const data = next + 2;
-        const bool nearEnd = column > safeColumn || end - data < mostDataBytes<nibbles>;
+        const int32_t room = row.bound - column;
         uint8_t* const out = pixels + column;
         if (count != rleEscape) {
-            int32_t painting = count;
-            if (nearEnd) {
-                const int32_t room = bound - column;
-                painting = painting < room ? painting : room;
-                if (storedPixels(painting, wideBytes, wideBytes) > lineBytes - column) {
-                    row.column = column;
-                    putRun(row, count, value);
-                    column = row.column;
-                    next = data;
-                    continue;
-                }
-            }
-            const __m128i pattern = runPixels<nibbles>(value, factor);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pattern);
-            for (int32_t i = wideBytes; i < painting; i += wideBytes) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+            const int32_t painting = count < room ? count : room;
+            if (storedPixels(painting, wideBytes, wideBytes) > row.lineBytes - column) {
+                row.column = column;
+                putRun(row, count, value);
+                column = row.column;
+            } else {
+                paintRun(out, painting, runPixels<nibbles>(value, factor));
+                column += painting;
             }
             next = data;
-            column += painting;
             continue;
         }
         if (value <= rleDelta) {
@@ -258,30 +287,20 @@ VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) 
         }
         const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
         const int32_t blockBytes = dataBytes + dataBytes % 2;
-        int32_t painting = value;
-        if (nearEnd) {
-            if (end - data < blockBytes) {
-                break;
-            }
-            const int32_t room = bound - column;
-            painting = painting < room ? painting : room;
-            const int32_t stored = storedPixels(painting, step, leastAbsolute);
-            if (stored > lineBytes - column || limit - data < stored / step * wideBytes) {
-                row.column = column;
-                putAbsoluteRun(row, data, value);
-                column = row.column;
-                next = data + blockBytes;
-                continue;
-            }
+        if (end - data < blockBytes) {
+            break;
         }
-        for (int32_t i = 0; i < leastAbsolute / step; ++i) {
-            paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
-        }
-        for (int32_t i = leastAbsolute / step; i * step < painting; ++i) {
-            paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+        const int32_t painting = value < room ? value : room;
+        const int32_t stored = storedPixels(painting, stepPixels<nibbles>, leastAbsolute);
+        if (stored > row.lineBytes - column || limit - data < stored / stepPixels<nibbles> * wideBytes) {
+            row.column = column;
+            putAbsoluteRun(row, data, value);
+            column = row.column;
+        } else {
+            paintAbsolute<nibbles>(out, data, painting, scale);
+            column += painting;
         }
         next = data + blockBytes;
-        column += painting;
     }
     takeHeldUpTo(globals, next);
     row.column = column;
