@@ -159,9 +159,10 @@ const int32_t wideBytes = 16;
 template <bool nibbles>
 constexpr int32_t stepPixels = nibbles ? 2 * wideBytes : wideBytes;
 
-// Pixels that an absolute run paints whatever its length, and a run one store's worth: most
-// absolute runs and nearly all runs fit them, so that their lengths, which vary from code to
-// code, seldom decide a branch.
+// Pixels that a run and an absolute run paint whatever their length: nearly all runs of a
+// photograph and most of its absolute runs fit them, so that their lengths, which vary from
+// code to code, seldom decide a branch (a screenshot's runs are longer, and take the loop).
+const int32_t leastRun = 2 * wideBytes;
 const int32_t leastAbsolute = 8 * wideBytes;
 
 // The most a code paints (255 pixels) in whole stores, and the held bytes that an absolute run
@@ -204,10 +205,12 @@ VECTOR_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
     return _mm_set1_epi16(static_cast<int16_t>(high | low << 8));
 }
 
-// A run's `painting` pixels in whole stores.
+// A run's `painting` pixels in whole stores, at least leastRun of them.
 VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t painting, __m128i pattern) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pattern);
-    for (int32_t i = wideBytes; i < painting; i += wideBytes) {
+    for (int32_t i = 0; i < leastRun; i += wideBytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+    }
+    for (int32_t i = leastRun; i < painting; i += wideBytes) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
     }
 }
@@ -271,7 +274,7 @@ VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) 
         uint8_t* const out = pixels + column;
         if (count != rleEscape) {
             const int32_t painting = count < room ? count : room;
-            if (storedPixels(painting, wideBytes, wideBytes) > row.lineBytes - column) {
+            if (storedPixels(painting, wideBytes, leastRun) > row.lineBytes - column) {
                 row.column = column;
                 putRun(row, count, value);
                 column = row.column;
