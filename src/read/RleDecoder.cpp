@@ -153,6 +153,13 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
 // row's rest, overwrite what it leaves.
 const int32_t wideBytes = 16;
 
+// Pixels that the stores of a code of `pixels` cover: whole steps of `step`, and at least
+// `least`, the stores made whatever the length, so that short codes take no loop.
+int32_t storedPixels(int32_t pixels, int32_t step, int32_t least) {
+    const int32_t whole = (pixels + step - 1) / step * step;
+    return whole > least ? whole : least;
+}
+
 #if defined(vectorLoopRuns)
 // Pixels of one register step of an absolute run: sixteen data bytes as sixteen pixels (RLE8)
 // or, unpacked, as 32 (RLE4).
@@ -170,12 +177,6 @@ const int32_t leastAbsolute = 8 * wideBytes;
 const int32_t mostStored = 256;
 template <bool nibbles>
 constexpr int32_t mostDataBytes = nibbles ? mostStored / 2 : mostStored;
-
-// Pixels that the stores of a code of `pixels` cover: whole steps, and at least `least`.
-int32_t storedPixels(int32_t pixels, int32_t step, int32_t least) {
-    const int32_t whole = (pixels + step - 1) / step * step;
-    return whole > least ? whole : least;
-}
 
 // Sixteen data bytes stored as pixels. The high halves are taken by a shift in 16-bit lanes,
 // masked to four bits, and the factor multiplies 16-bit lanes (no pixel exceeds 255 after it).
@@ -314,13 +315,6 @@ VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) 
 // RLE8 runs longer than this are filled by the library, whose long fills are faster still.
 const int32_t longFill = 64;
 
-// Bytes that the wide stores of `pixels` pixels cover: whole stores, and at least `least`, the
-// stores made whatever the length, so that short runs take no loop.
-int32_t wideLength(int32_t pixels, int32_t least) {
-    const int32_t whole = (pixels + wideBytes - 1) / wideBytes * wideBytes;
-    return whole > least ? whole : least;
-}
-
 // Stores made whatever a code's length: most runs and absolute runs fit them, so their
 // lengths, which vary from code to code, decide no branch.
 const int32_t leastFill = 2 * wideBytes;
@@ -377,7 +371,7 @@ void paintHeldCodesInWords(ModuleGlobals* globals, RleRow& row) {
         const int32_t painting = painted < room ? painted : room;
         uint8_t* const out = pixels + column;
         if (count != rleEscape) {
-            if (wideLength(painting, leastFill) > lineBytes - column) {
+            if (storedPixels(painting, wideBytes, leastFill) > lineBytes - column) {
                 break;
             }
             if (!nibbles && painting > longFill) {
@@ -396,7 +390,7 @@ void paintHeldCodesInWords(ModuleGlobals* globals, RleRow& row) {
             if (nibbles) {
                 unpackNibbles(out, data, painting, factor);
             } else {
-                const int32_t length = wideLength(painting, leastCopy);
+                const int32_t length = storedPixels(painting, wideBytes, leastCopy);
                 if (length > lineBytes - column || limit - data < length) {
                     break;
                 }
