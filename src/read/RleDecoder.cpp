@@ -5,6 +5,7 @@
 #include "entry/ResultCodes.h"
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
+#include "platform/VectorLoops.h"
 #include "read/NibblePixels.h"
 
 namespace {
@@ -91,6 +92,18 @@ RleState putRun(RleRow& row, uint8_t count, uint8_t value) {
     return rleTakeCode;
 }
 
+// The `count` pixels of an absolute run's data.
+void putAbsoluteRun(RleRow& row, const uint8_t* data, uint8_t count) {
+    uint8_t* const out = row.pixels + row.column;
+    const int32_t pixels = pixelsInRow(row, count);
+    if (row.nibbles) {
+        unpackNibbles(out, data, pixels, row.factor);
+    } else {
+        std::memcpy(out, data, static_cast<size_t>(pixels));
+    }
+    row.column += pixels;
+}
+
 // Absolute run of `count` pixels given one by one (RLE4: two a byte, the high half first),
 // then one pad byte when the data bytes are odd in number, so that every code is even. The
 // data and its pad are taken from the read-ahead when it holds them all, else in one read. A
@@ -108,14 +121,7 @@ RleState takeAbsoluteRun(ModuleGlobals* globals, RleRow& row, uint8_t count) {
         readBlock(globals, copy, blockBytes);
         data = copy;
     }
-    uint8_t* const out = row.pixels + row.column;
-    const int32_t pixels = pixelsInRow(row, count);
-    if (row.nibbles) {
-        unpackNibbles(out, data, pixels, row.factor);
-    } else {
-        std::memcpy(out, data, static_cast<size_t>(pixels));
-    }
-    row.column += pixels;
+    putAbsoluteRun(row, data, count);
     return readFailed(globals) ? stopStream(globals) : rleTakeCode;
 }
 
@@ -142,20 +148,172 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
 }
 
 // Stores of 16 bytes: runs and absolute runs are short, and a copy or fill of unknown length
-// costs more to start than such a run takes. A wide store runs past the pixels it paints by
-// up to 15 bytes, and is made only where the row has that room; the codes that follow, or
-// the clearing of the row's rest, overwrite what it leaves.
+// costs more to start than such a run takes. A wide store runs past the pixels it paints, and
+// is made only where the row has that room; the codes that follow, or the clearing of the
+// row's rest, overwrite what it leaves.
 const int32_t wideBytes = 16;
 
-// RLE8 runs longer than this are filled by the library, whose long fills are faster still.
-const int32_t longFill = 64;
-
-// Bytes that the wide stores of `pixels` pixels cover: whole stores, and at least `least`, the
-// stores made whatever the length, so that short runs take no loop.
-int32_t wideLength(int32_t pixels, int32_t least) {
-    const int32_t whole = (pixels + wideBytes - 1) / wideBytes * wideBytes;
+// Pixels that the stores of a code of `pixels` cover: whole steps of `step`, and at least
+// `least`, the stores made whatever the length, so that short codes take no loop.
+int32_t storedPixels(int32_t pixels, int32_t step, int32_t least) {
+    const int32_t whole = (pixels + step - 1) / step * step;
     return whole > least ? whole : least;
 }
+
+#if defined(vectorLoopRuns)
+// Pixels of one register step of an absolute run: sixteen data bytes as sixteen pixels (RLE8)
+// or, unpacked, as 32 (RLE4).
+template <bool nibbles>
+constexpr int32_t stepPixels = nibbles ? 2 * wideBytes : wideBytes;
+
+// Pixels that a run and an absolute run paint whatever their length: nearly all runs of a
+// photograph and most of its absolute runs fit them, so that their lengths, which vary from
+// code to code, seldom decide a branch (a screenshot's runs are longer, and take the loop).
+const int32_t leastRun = 2 * wideBytes;
+const int32_t leastAbsolute = 8 * wideBytes;
+
+// The most a code paints (255 pixels) in whole stores, and the held bytes that an absolute run
+// may take or load.
+const int32_t mostStored = 256;
+template <bool nibbles>
+constexpr int32_t mostDataBytes = nibbles ? mostStored / 2 : mostStored;
+
+// Sixteen data bytes stored as pixels. The high halves are taken by a shift in 16-bit lanes,
+// masked to four bits, and the factor multiplies 16-bit lanes (no pixel exceeds 255 after it).
+template <bool nibbles>
+VECTOR_LOOP inline void paintData(uint8_t* out, const uint8_t* data, __m128i scale) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    if (!nibbles) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        return;
+    }
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4);
+    const __m128i low = _mm_and_si128(bytes, low4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_mullo_epi16(_mm_unpacklo_epi8(high, low), scale));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + wideBytes), _mm_mullo_epi16(_mm_unpackhi_epi8(high, low), scale));
+}
+
+// Sixteen pixels of a run of `value`: the value (RLE8), or its two halves alternately (RLE4),
+// built in the register.
+template <bool nibbles>
+VECTOR_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
+    if (!nibbles) {
+        return _mm_set1_epi8(static_cast<char>(value));
+    }
+    const int32_t high = (value >> 4) * factor;
+    const int32_t low = (value & 0x0F) * factor;
+    return _mm_set1_epi16(static_cast<int16_t>(high | low << 8));
+}
+
+// A run's `painting` pixels in whole stores, at least leastRun of them.
+VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t painting, __m128i pattern) {
+    for (int32_t i = 0; i < leastRun; i += wideBytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+    }
+    for (int32_t i = leastRun; i < painting; i += wideBytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+    }
+}
+
+// An absolute run's `painting` pixels in whole steps, at least leastAbsolute of them.
+template <bool nibbles>
+VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t painting, __m128i scale) {
+    const int32_t step = stepPixels<nibbles>;
+    for (int32_t i = 0; i < leastAbsolute / step; ++i) {
+        paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+    }
+    for (int32_t i = leastAbsolute / step; i * step < painting; ++i) {
+        paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+    }
+}
+
+// Runs and absolute runs that the read-ahead holds whole, painted with 16-byte stores from a
+// local cursor over its bytes. Away from the row's end and the held bytes' end every code has
+// room for its stores and is held whole, and is painted unchecked. Near them each is checked:
+// one whose stores lack room in the row, or its loads in the buffer, is painted exactly, and
+// the loop stops before a code held in part, and before any code but a run or an absolute
+// run: takeCode takes it. The row's fields are held in locals, since a store into the row
+// could change them; one copy of the loop for each kind of stream.
+template <bool nibbles>
+VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) {
+    const uint8_t* next = nullptr;
+    const uint8_t* const end = heldBytes(globals, &next);
+    const uint8_t* const limit = heldLimit(globals);
+    uint8_t* const pixels = row.pixels;
+    const uint8_t factor = row.factor;
+    const __m128i scale = _mm_set1_epi16(factor);
+    // Columns from which the widest code stays below the bound.
+    const int32_t safeColumn = row.bound - mostStored;
+    int32_t column = row.column;
+    while (end - next >= 2) {
+        while (column <= safeColumn && end - next >= 2 + mostDataBytes<nibbles>) {
+            const uint8_t count = next[0];
+            const uint8_t value = next[1];
+            const uint8_t* const data = next + 2;
+            if (count != rleEscape) {
+                paintRun(pixels + column, count, runPixels<nibbles>(value, factor));
+                next = data;
+                column += count;
+                continue;
+            }
+            if (value <= rleDelta) {
+                break;
+            }
+            paintAbsolute<nibbles>(pixels + column, data, value, scale);
+            const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
+            next = data + dataBytes + dataBytes % 2;
+            column += value;
+        }
+        if (end - next < 2) {
+            break;
+        }
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        const uint8_t* const data = next + 2;
+        const int32_t room = row.bound - column;
+        uint8_t* const out = pixels + column;
+        if (count != rleEscape) {
+            const int32_t painting = count < room ? count : room;
+            if (storedPixels(painting, wideBytes, leastRun) > row.lineBytes - column) {
+                row.column = column;
+                putRun(row, count, value);
+                column = row.column;
+            } else {
+                paintRun(out, painting, runPixels<nibbles>(value, factor));
+                column += painting;
+            }
+            next = data;
+            continue;
+        }
+        if (value <= rleDelta) {
+            break;
+        }
+        const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
+        const int32_t blockBytes = dataBytes + dataBytes % 2;
+        if (end - data < blockBytes) {
+            break;
+        }
+        const int32_t painting = value < room ? value : room;
+        const int32_t stored = storedPixels(painting, stepPixels<nibbles>, leastAbsolute);
+        if (stored > row.lineBytes - column || limit - data < stored / stepPixels<nibbles> * wideBytes) {
+            row.column = column;
+            putAbsoluteRun(row, data, value);
+            column = row.column;
+        } else {
+            paintAbsolute<nibbles>(out, data, painting, scale);
+            column += painting;
+        }
+        next = data + blockBytes;
+    }
+    takeHeldUpTo(globals, next);
+    row.column = column;
+}
+#endif
+
+#if !defined(__SSE2__)
+// RLE8 runs longer than this are filled by the library, whose long fills are faster still.
+const int32_t longFill = 64;
 
 // Stores made whatever a code's length: most runs and absolute runs fit them, so their
 // lengths, which vary from code to code, decide no branch.
@@ -195,7 +353,7 @@ uint64_t runPattern(bool nibbles, uint8_t factor, uint8_t value) {
 // part or lacks that room: takeCode takes it. The row's fields are held in locals, since a
 // store into the row could change them; one copy of the loop for each kind of stream.
 template <bool nibbles>
-void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
+void paintHeldCodesInWords(ModuleGlobals* globals, RleRow& row) {
     const uint8_t* next = nullptr;
     const uint8_t* const end = heldBytes(globals, &next);
     const uint8_t* const limit = heldLimit(globals);
@@ -213,7 +371,7 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
         const int32_t painting = painted < room ? painted : room;
         uint8_t* const out = pixels + column;
         if (count != rleEscape) {
-            if (wideLength(painting, leastFill) > lineBytes - column) {
+            if (storedPixels(painting, wideBytes, leastFill) > lineBytes - column) {
                 break;
             }
             if (!nibbles && painting > longFill) {
@@ -232,7 +390,7 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
             if (nibbles) {
                 unpackNibbles(out, data, painting, factor);
             } else {
-                const int32_t length = wideLength(painting, leastCopy);
+                const int32_t length = storedPixels(painting, wideBytes, leastCopy);
                 if (length > lineBytes - column || limit - data < length) {
                     break;
                 }
@@ -246,6 +404,23 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
     }
     takeHeldUpTo(globals, next);
     row.column = column;
+}
+
+#endif
+
+// The painting in registers where the processor has them (the 32-bit build asks it), else in
+// words.
+template <bool nibbles>
+void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
+#if defined(vectorLoopRuns)
+    if (vectorLoopRuns()) {
+        paintHeldCodesInRegisters<nibbles>(globals, row);
+        return;
+    }
+#endif
+#if !defined(__SSE2__)
+    paintHeldCodesInWords<nibbles>(globals, row);
+#endif
 }
 
 RleState takeCode(ModuleGlobals* globals, RleRow& row) {

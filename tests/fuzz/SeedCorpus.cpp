@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "BmpFiles.h"
 #include "FuzzSupport.h"
@@ -134,6 +135,48 @@ void makeRleSeeds() {
     writeSeed("rle", "rle4-worked-no-colours", input(true, true, 16, 2, rle4));
     writeSeed("rle", "rle8-past-the-row", input(false, false, 5, 3, {9, 1, 0, 2, 250, 1, 0, 4, 1, 2, 3, 4, 0, 0}));
     writeSeed("rle", "rle8-widest", input(false, false, 32767, 2, {255, 1, 0, 2, 255, 0, 0, 0, 0, 1}));
+    // Rows wider than the widest code, so that codes meet every distance from the row's end:
+    // a run and an absolute run of each of these lengths in turn, ending a row where the next
+    // code would pass it, through the whole read-ahead and through one that runs out every few
+    // codes.
+    for (const bool nibbles : {false, true}) {
+        const int width = 700;
+        Bytes stream;
+        int column = 0;
+        int rows = 1;
+        uint8_t data = 0;
+        std::vector<int> lengths;
+        for (int length = 1; length < 255; length += length < 40 ? 1 : 9) {
+            lengths.push_back(length);
+        }
+        lengths.push_back(255);
+        for (const int length : lengths) {
+            for (const bool absolute : {false, true}) {
+                if (column + length > width) {
+                    stream.insert(stream.end(), {0, 0});
+                    column = 0;
+                    ++rows;
+                }
+                const int pixels = length < 3 && absolute ? 3 : length;
+                ++data;
+                stream.insert(stream.end(), {static_cast<uint8_t>(absolute ? 0 : pixels), static_cast<uint8_t>(absolute ? pixels : data)});
+                if (absolute) {
+                    const int dataBytes = nibbles ? (pixels + 1) / 2 : pixels;
+                    for (int i = 0; i < dataBytes + dataBytes % 2; ++i) {
+                        stream.push_back(static_cast<uint8_t>(data * 37 + i));
+                    }
+                }
+                column += pixels;
+            }
+        }
+        stream.insert(stream.end(), {0, 1});
+        for (const uint8_t capacity : {0, 200}) {
+            const Bytes header = {static_cast<uint8_t>((nibbles ? 1 | 2 : 0) | 4 | 8), static_cast<uint8_t>(width - 1),
+                                  static_cast<uint8_t>((width - 1) >> 8), static_cast<uint8_t>(rows - 1), capacity};
+            writeSeed("rle", std::string(nibbles ? "rle4" : "rle8") + "-every-length-buffer" + std::to_string(capacity),
+                      joined(header, stream));
+        }
+    }
     uint32_t seed = 100;
     for (const int depth : {8, 4}) {
         for (int width : {1, 3, 9, 33}) {
