@@ -1,12 +1,12 @@
 // The copy of rows between buffers: from the read-ahead into the stripe, from the stripe into
 // the gathered writes, and the host's copies between the stripe and its image. On 32-bit
-// Windows memcpy is a call into the C library, whose loop over 16-byte registers is no faster
-// than the module's own and whose call costs more than the copy below a few hundred bytes; the
-// processor's string copy moves a block of a kilobyte or more in about two thirds of its time
-// where the processor reports that copy fast. So there a long block goes to the string copy
-// where it is fast, a shorter one of 16 bytes or more through SSE2 registers where the
-// processor has them, and the rest to memcpy. Elsewhere the library's memcpy makes the same
-// choices itself.
+// Windows memcpy is a call into the C library, whose loop over 16-byte registers is what the
+// module can do itself, less the call. Measured under Wine: blocks below a kilobyte copy in
+// about two thirds of its time in the module's own SSE2 loop, longer ones in about two thirds
+// of it with the processor's string copy where the processor reports that copy fast. So there
+// a long block goes to the string copy where it is fast, one of 16 bytes or more through SSE2
+// registers where the processor has them, the rest to memcpy. Elsewhere the library's memcpy
+// makes the same choices itself.
 #pragma once
 
 #include <cstdint>
