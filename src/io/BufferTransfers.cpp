@@ -1,8 +1,7 @@
 #include "io/BufferTransfers.h"
 
-#include <cstring>
-
 #include "entry/ResultCodes.h"
+#include "platform/CopyBytes.h"
 #include "platform/Win32.h"
 
 namespace {
@@ -40,7 +39,7 @@ void giveBackReadAhead(ModuleGlobals* globals) {
 uint32_t serveReadAhead(FileBuffer& buffer, uint8_t* target, uint32_t count) {
     const uint32_t held = buffer.readEnd - buffer.readNext;
     const uint32_t served = count < held ? count : held;
-    std::memcpy(target, buffer.bytes + buffer.readNext, served);
+    copyBytes(target, buffer.bytes + buffer.readNext, served);
     buffer.readNext += served;
     return served;
 }
@@ -109,7 +108,7 @@ void putBytes(ModuleGlobals* globals, const uint8_t* source, uint32_t count) {
         sendWrites(globals);
     }
     if (gather) {
-        std::memcpy(buffer.bytes + buffer.writeEnd, source, count);
+        copyBytes(buffer.bytes + buffer.writeEnd, source, count);
         buffer.writeEnd += count;
         buffer.file = globals->params->dataFile;
         return;

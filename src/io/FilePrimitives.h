@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "entry/ModuleGlobals.h"
 #include "io/BufferTransfers.h"
+#include "platform/CopyBytes.h"
 
 enum SeekOrigin : int16_t { seekFromStart = 0, seekFromCurrent = 1, seekFromEnd = 2 };
 
@@ -69,7 +69,7 @@ inline void writeBlock(ModuleGlobals* globals, const void* source, int32_t count
         putBytes(globals, static_cast<const uint8_t*>(source), bytes);
         return;
     }
-    std::memcpy(buffer.bytes + end, source, bytes);
+    copyBytes(buffer.bytes + end, source, bytes);
     buffer.writeEnd = end + bytes;
     buffer.file = globals->params->dataFile;
 }

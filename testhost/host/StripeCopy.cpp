@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "entry/ResultCodes.h"
+#include "platform/CopyBytes.h"
 #include "platform/VectorLoops.h"
 
 namespace {
@@ -52,12 +53,12 @@ size_t imageIndex(const HostImage& image, int row, int col, int plane) {
 
 // Which way a sample goes follows from which side is read-only: from the stripe into the image
 // when a file is opened, from the image into the stripe when one is saved.
-void moveBytes(const uint8_t* stripe, uint8_t* image, size_t count) {
-    std::memcpy(image, stripe, count);
+void moveBytes(const uint8_t* stripe, uint8_t* image, uint32_t count) {
+    copyBytes(image, stripe, count);
 }
 
-void moveBytes(uint8_t* stripe, const uint8_t* image, size_t count) {
-    std::memcpy(stripe, image, count);
+void moveBytes(uint8_t* stripe, const uint8_t* image, uint32_t count) {
+    copyBytes(stripe, image, count);
 }
 
 void moveByte(const uint8_t* stripe, uint8_t* image) {
@@ -90,20 +91,23 @@ void moveRgbRow(StripeByte* red, StripeByte* green, StripeByte* blue, ImageByte*
 #if defined(vectorLoopRuns)
 // Five pixels per 16 bytes: each sample's byte is picked from the register as it is or shifted
 // two bytes either way; the sixteenth byte is the next store's first. The last stores stop
-// short of the row's end. Returns the pixels moved.
-VECTOR_LOOP int64_t swapOuterFiveAtATime(const uint8_t* from, uint8_t* to, int64_t count) {
+// short of the row's end. Pointers and a 32-bit count: a 64-bit index takes two of the 32-bit
+// build's few registers and spills to the stack in every step. Returns the pixels moved.
+VECTOR_LOOP int32_t swapOuterFiveAtATime(const uint8_t* from, uint8_t* to, int32_t count) {
     const __m128i middle = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
     const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
     const __m128i last = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-    int64_t col = 0;
-    for (; col + 6 <= count; col += 5) {
-        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + col * 3));
+    // A step reads 16 bytes, a pixel past its five: the last step ends before the last pixel.
+    const int32_t steps = count > 5 ? (count - 1) / 5 : 0;
+    const uint8_t* const end = from + steps * 15;
+    for (; from != end; from += 15, to += 15) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i swapped = _mm_or_si128(
             _mm_and_si128(samples, middle),
             _mm_or_si128(_mm_and_si128(_mm_srli_si128(samples, 2), first), _mm_and_si128(_mm_slli_si128(samples, 2), last)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + col * 3), swapped);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), swapped);
     }
-    return col;
+    return steps * 5;
 }
 #endif
 
@@ -117,8 +121,8 @@ void storeWord(uint8_t* to, uint32_t word) {
     std::memcpy(to, &word, sizeof word);
 }
 
-void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int64_t count) {
-    int64_t col = 0;
+void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int32_t count) {
+    int32_t col = 0;
 #if defined(vectorLoopRuns)
     if (vectorLoopRuns()) {
         col = swapOuterFiveAtATime(from, to, count);
@@ -139,11 +143,11 @@ void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int64_t count) {
     }
 }
 
-void moveReversedTriples(const uint8_t* stripe, uint8_t* image, int64_t count) {
+void moveReversedTriples(const uint8_t* stripe, uint8_t* image, int32_t count) {
     swapOuterOfTriples(stripe, image, count);
 }
 
-void moveReversedTriples(uint8_t* stripe, const uint8_t* image, int64_t count) {
+void moveReversedTriples(uint8_t* stripe, const uint8_t* image, int32_t count) {
     swapOuterOfTriples(image, stripe, count);
 }
 
@@ -156,7 +160,7 @@ void moveSamples(const StripeLayout& layout, const HostImage& image, const Clip&
                  ImageByte* pixels) {
     const int samples = image.mode == modeRGB ? 3 : 1;
     const int64_t imageRowBytes = image.rowBytes();
-    const int64_t count = clip.colEnd - clip.colFirst;
+    const int32_t count = clip.colEnd - clip.colFirst;
     int64_t planeOffset[3] = {0, 0, 0};
     for (int plane = clip.planeFirst; plane <= clip.planeLast; ++plane) {
         planeOffset[plane] = sampleOffset(layout, image, clip.colFirst, plane);
@@ -166,7 +170,7 @@ void moveSamples(const StripeLayout& layout, const HostImage& image, const Clip&
         const int64_t stripeRow = rowOffset(layout, row);
         ImageByte* const imageRow = pixels + row * imageRowBytes + static_cast<int64_t>(clip.colFirst) * samples;
         if (samples == 1 && layout.pixelStep == 1) {
-            moveBytes(stripe + (stripeRow + planeOffset[0]), imageRow, static_cast<size_t>(count));
+            moveBytes(stripe + (stripeRow + planeOffset[0]), imageRow, static_cast<uint32_t>(count));
         } else if (allPlanes) {
             StripeByte* const red = stripe + (stripeRow + planeOffset[0]);
             StripeByte* const green = stripe + (stripeRow + planeOffset[1]);
@@ -257,7 +261,7 @@ void copyStripeToImage(const StripeLayout& layout, const uint8_t* pixels, HostIm
         int col = clip.colFirst;
         if (alignedBits(layout, clip)) {
             const int whole = clip.colEnd / 8;
-            std::memcpy(&image->pixels[imageIndex(*image, row, 0, 0)], source, static_cast<size_t>(whole));
+            copyBytes(&image->pixels[imageIndex(*image, row, 0, 0)], source, static_cast<uint32_t>(whole));
             col = whole * 8;
         }
         for (; col < clip.colEnd; ++col) {
@@ -288,7 +292,7 @@ void fillStripeFromImage(const StripeLayout& layout, const HostImage& image, uin
         int byte = firstByte;
         if (alignedBits(layout, clip)) {
             byte = clip.colEnd / 8;
-            std::memcpy(target, &image.pixels[imageIndex(image, row, 0, 0)], static_cast<size_t>(byte));
+            copyBytes(target, &image.pixels[imageIndex(image, row, 0, 0)], static_cast<uint32_t>(byte));
         }
         for (; byte <= lastByte; ++byte) {
             uint8_t value = 0;
