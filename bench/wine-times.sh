@@ -26,23 +26,31 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
+# One row of the table: its label, then bmpdriver's arguments.
+row() {
+  local label=$1 here hereModule there thereModule
+  shift
+  read -r here hereModule < <(native_ms "$@")
+  read -r there thereModule < <(wine_ms "$@")
+  echo "| $label | $here | $there | $(ratio "$there" "$here") | $hereModule | $thereModule | $(ratio "$thereModule" "$hereModule") |"
+}
+
 echo
 echo "*Under Wine and natively (ms, median of $runs inside the process; VORI7.dll of $folder; ratio = Wine / native; module: less the host's file open and close)*"
 echo
 echo "| operation | native | Wine | ratio | native, module | Wine, module | ratio, module |"
 echo "|---|---|---|---|---|---|---|"
+# A 1 x 1 file: what an open costs whatever the picture.
+/usr/bin/python3 -c "from PIL import Image; Image.new('P', (1, 1)).save('$scratch/one-by-one.bmp')"
+row "open 1 x 1 index8" open "$scratch/one-by-one.bmp"
 for operation in open save; do
   for picture in natural flat; do
     for kind in rgb24 index8 index4 bitmap1 rle8 rle4; do
       if [ "$operation" = open ]; then
-        arguments=(open "$files/$picture-$kind.bmp")
+        row "open $picture $kind" open "$files/$picture-$kind.bmp"
       else
-        arguments=(save "$picture" "$kind" "$scratch/$picture-$kind.bmp")
+        row "save $picture $kind" save "$picture" "$kind" "$scratch/$picture-$kind.bmp"
       fi
-      read -r here hereModule < <(native_ms "${arguments[@]}")
-      read -r there thereModule < <(wine_ms "${arguments[@]}")
-      echo "| $operation $picture $kind | $here | $there | $(ratio "$there" "$here") |" \
-        "$hereModule | $thereModule | $(ratio "$thereModule" "$hereModule") |"
     done
   done
 done
