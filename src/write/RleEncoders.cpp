@@ -5,13 +5,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
 #include "write/NibblePairs.h"
+#include "write/RleMaskCount.h"
 
 namespace {
 
@@ -238,84 +235,12 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
     out->globals->rleX += units * pixelsPerUnit;
 }
 
-#if defined(__SSE2__)
-// Bit i set where unit i equals unit i + 1, for units 0 to 64 of `data`.
-uint64_t equalNeighbours(const uint8_t* data) {
-    uint64_t pairs = 0;
-    for (int32_t block = 0; block < 4; ++block) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block + 1));
-        const uint64_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
-        pairs |= equal << (16 * block);
-    }
-    return pairs;
-}
-#endif
-
-// Counts what encodeRuns codes, in counting mode: the same runs and stretches, decided from
-// masks of equal neighbours for the runs and literal stretches that end inside the next 64
-// units, where encodeRuns scans and branches on every one; longer runs take encodeRuns' step,
-// longer stretches its scan from where the mask ends.
-// The masks come 64 units at a time from fixed places, so that finding one run does not wait
-// for the loads of the run before it.
+// Counts what encodeRuns codes, in counting mode: by masks a block of units at a time where
+// the processor allows, and the last units with encodeRuns' steps.
 void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
     const int32_t longest = rleLongestCount / pixelsPerUnit;
     int32_t x = 0;
-#if defined(__SSE2__)
-    // `low` and `high` hold the neighbours of units base to base + 127, which with the
-    // following unit lie inside the data while base + 130 <= units; from every x before
-    // base + 64 the reach (at least 67) and the last start of a literal stretch's window (at
-    // least 62) then lie past the 64 units the mask shows.
-    int32_t count = 0;
-    int32_t base = 0;
-    uint64_t low = 0;
-    uint64_t high = 0;
-    if (units >= 130) {
-        low = equalNeighbours(data);
-        high = equalNeighbours(data + 64);
-    }
-    while (base + 130 <= units) {
-        const int32_t offset = x - base;
-        if (offset >= 64) {
-            const int32_t next = offset >= 128 ? x : base + 64;
-            if (next + 130 > units) {
-                break;
-            }
-            low = offset >= 128 ? equalNeighbours(data + next) : high;
-            high = equalNeighbours(data + next + 64);
-            base = next;
-            continue;
-        }
-        // Bit i set where unit x + i equals the next, for i from 0 to 63.
-        const uint64_t pairs = low >> offset | (high << 1) << (63 - offset);
-        // Bit k: four equal units start at x + k, for k up to 61 (the shifts clear 62 and 63);
-        // bit 0 is set only where a run of four or more starts at x.
-        const uint64_t groups = pairs & pairs >> 1 & pairs >> 2;
-        const int32_t same = 1 + __builtin_ctzll(~pairs | 1ull << 63);
-        if (same == 64) {  // the run may go on past the mask
-            x += codeRun(out, data, x, units, longest, pixelsPerUnit);
-            continue;
-        }
-        if ((same < 4) & (groups == 0)) {
-            // A literal stretch with no group in the mask ends past it, an absolute run.
-            const int32_t literal = literalLength(data + x, units - x, longest, 62);
-            emitAbsolute(out, data + x, literal, pixelsPerUnit);
-            x += literal;
-            continue;
-        }
-        // A run of `same`, or a literal stretch up to the first group, which lies inside the
-        // window; one or two units go out as runs of one, two bytes each. Chosen by masks:
-        // which one comes is the picture's, and a branch on it would mostly mispredict.
-        const int32_t literal = __builtin_ctzll(groups | 1ull << 63);
-        const int32_t runMask = -static_cast<int32_t>(same >= 4);
-        const int32_t shortMask = -static_cast<int32_t>(literal < rleShortestAbsolute);
-        const int32_t absoluteBytes = 2 + literal + (literal & 1);
-        const int32_t literalBytes = absoluteBytes ^ ((absoluteBytes ^ 2 * literal) & shortMask);
-        count += literalBytes ^ ((literalBytes ^ 2) & runMask);
-        x += literal ^ ((literal ^ same) & runMask);
-    }
-    out->count = static_cast<uint16_t>(out->count + count);
-#endif
+    out->count = static_cast<uint16_t>(out->count + countByMasks(data, units, longest, &x));
     while (x < units) {
         x += codeRun(out, data, x, units, longest, pixelsPerUnit);
     }

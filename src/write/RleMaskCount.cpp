@@ -1,0 +1,165 @@
+// Counting by masks. From a unit at which a step of the write starts, the write codes the units
+// as pieces: a run, a stretch of four or more equal units as long as it goes, becomes encoded
+// runs of at most `longest` units, two bytes each; a gap, the units between two runs, becomes
+// absolute runs of `longest` units and a last one of the rest, 2 + g + (g odd) bytes for g
+// units, where one or two units go out as runs of one, two bytes a unit. So a piece's bytes
+// follow from its kind and length, and a block's pieces are counted from bit masks: pieces by
+// their ends, gap units by their number, odd gaps by the parity of their ends and starts.
+// A run longer than `longest` whose last 1 to 3 units begin a literal with the gap after them
+// ends where those units begin, and counting starts afresh there. The last units of the row
+// are left to the write's steps: there a group of four ending the row stays in the literal
+// before it, and fewer than four equal units are a run.
+#include "write/RleMaskCount.h"
+
+#include "platform/VectorLoops.h"
+
+namespace {
+
+#if defined(vectorLoopRuns)
+
+// A mask of units as wide as a general register: bit i stands for unit base + i.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+typedef uint64_t UnitMask;
+#else
+typedef uint32_t UnitMask;
+#endif
+const int32_t maskUnits = 8 * sizeof(UnitMask);
+const UnitMask allUnits = ~static_cast<UnitMask>(0);
+const UnitMask evenUnits = allUnits / 3;  // 0x55...: bits 0, 2, 4, ...
+
+int32_t lowestSet(UnitMask mask) {
+    return sizeof(UnitMask) == 8 ? __builtin_ctzll(mask) : __builtin_ctz(static_cast<uint32_t>(mask));
+}
+
+int32_t highestSet(UnitMask mask) {
+    return sizeof(UnitMask) == 8 ? 63 - __builtin_clzll(mask) : 31 - __builtin_clz(static_cast<uint32_t>(mask));
+}
+
+// Bits set in `once` and `again`, and twice those in `twice`: per byte, then all bytes summed
+// by one multiplication (the sum stays below 256: a unit adds at most two).
+int32_t weightedBits(UnitMask once, UnitMask again, UnitMask twice) {
+    const UnitMask pairs = allUnits / 3;
+    const UnitMask nibbles = allUnits / 5;    // 0x33...
+    const UnitMask bytes = allUnits / 17;     // 0x0F...
+    const UnitMask ones = allUnits / 255;     // 0x01...
+    once -= once >> 1 & pairs;
+    again -= again >> 1 & pairs;
+    twice -= twice >> 1 & pairs;
+    UnitMask sum = (once & nibbles) + (once >> 2 & nibbles) + (again & nibbles) + (again >> 2 & nibbles);
+    twice = (twice & nibbles) + (twice >> 2 & nibbles);
+    sum = (sum & bytes) + (sum >> 4 & bytes) + 2 * ((twice + (twice >> 4)) & bytes);
+    return static_cast<int32_t>((sum * ones) >> (maskUnits - 8));
+}
+
+// Bit i set where unit i equals unit i + 1, for units 0 to maskUnits of `data`.
+VECTOR_LOOP UnitMask equalNeighbours(const uint8_t* data) {
+    UnitMask equal = 0;
+    for (int32_t block = 0; block < maskUnits / 16; ++block) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block + 1));
+        const UnitMask same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
+        equal |= same << (16 * block);
+    }
+    return equal;
+}
+
+// The extra bytes of a piece longer than `longest` beyond 2 + its gap units, where it is not
+// a run whose last part is 1 to 3 units; `gap` is all ones for a gap, zero for a run.
+int32_t longPieceBytes(int32_t length, int32_t longest, int32_t gap) {
+    const int32_t whole = length / longest;
+    const int32_t rest = length - whole * longest;
+    // A gap: absolute runs of `longest` (odd) units, 3 bytes each beside their units, then the
+    // rest as a short gap (nothing for none).
+    const int32_t gapBytes = 3 * whole + (rest & 1) - 2 * (rest == 1) - 2 * (rest == 0);
+    const int32_t runBytes = 2 * (whole + (rest != 0)) - 2;
+    return runBytes ^ ((runBytes ^ gapBytes) & gap);
+}
+
+// Blocks of maskUnits units from unit 0, while the neighbours of two blocks lie in the data.
+// `low` and `high` hold the equal neighbours of the block at `base` and of the next; a block
+// counts the pieces that end in it, so a piece's length is known when it is counted.
+VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
+    int32_t bytes = 0;
+    int32_t base = 0;
+    int32_t start = 0;  // first unit of the piece that holds unit `base`
+    UnitMask groupsBefore = 0;
+    UnitMask low = equalNeighbours(data);
+    UnitMask high = equalNeighbours(data + maskUnits);
+    bool nextInRun = false;
+    for (;;) {
+        // Bit i: units i to i + 3 are equal, a group of four; a unit lies in a run where a
+        // group covers it, from this block or from the last three units of the one before.
+        const UnitMask groups = low & (low >> 1 | high << (maskUnits - 1)) & (low >> 2 | high << (maskUnits - 2));
+        const UnitMask inRuns = groups | groups << 1 | groups << 2 | groups << 3 | groupsBefore >> (maskUnits - 3) |
+                                groupsBefore >> (maskUnits - 2) | groupsBefore >> (maskUnits - 1);
+        nextInRun = (groups >> (maskUnits - 3)) != 0 || (high & high >> 1 & high >> 2 & 1) != 0;
+        const UnitMask inRunsAfter = inRuns >> 1 | static_cast<UnitMask>(nextInRun) << (maskUnits - 1);
+        const UnitMask gaps = ~inRuns;
+        // Bit i: unit i ends its piece, where a gap meets a run or a run a run of other units.
+        const UnitMask ends = (inRuns ^ inRunsAfter) | (inRuns & ~low);
+        if (ends == 0) {
+            bytes += static_cast<int32_t>(gaps & maskUnits);  // all units of one piece
+        } else {
+            // The piece that holds `base` may have begun blocks before: its length from `start`.
+            const int32_t firstEnd = base + lowestSet(ends);
+            const int32_t length = firstEnd - start + 1;
+            const int32_t firstGap = -static_cast<int32_t>(gaps & 1);
+            if (length > longest) {
+                const int32_t rest = length % longest;
+                if (firstGap == 0 && rest >= 1 && rest <= 3) {
+                    bytes += 2 * (length / longest);
+                    base = firstEnd + 1 - rest;
+                    start = base;
+                    groupsBefore = 0;
+                    if (base + 2 * maskUnits + 1 > units) {
+                        break;
+                    }
+                    low = equalNeighbours(data + base);
+                    high = equalNeighbours(data + base + maskUnits);
+                    continue;
+                }
+                bytes += 2 + longPieceBytes(length, longest, firstGap);
+            } else {
+                bytes += 2 + (firstGap & ((length & 1) - 2 * (length == 1)));
+            }
+            // The other pieces end in the block and begin after its first end. A gap is odd
+            // where its start and end have the same parity: adding a gap's start bit clears
+            // the gap, so the gaps that start on an even bit are those the sum clears.
+            const UnitMask later = ends & (ends - 1);
+            const UnitMask gapStarts = gaps & ends << 1;
+            const UnitMask evenStarted = gaps & ~(gaps + (gapStarts & evenUnits));
+            const UnitMask oddGapEnds = gaps & later & ~(evenStarted ^ evenUnits);
+            const UnitMask singles = gapStarts & later;
+            bytes += weightedBits(gaps, oddGapEnds, later & ~singles);
+            start = base + highestSet(ends) + 1;
+        }
+        groupsBefore = groups;
+        base += maskUnits;
+        if (base + 2 * maskUnits + 1 > units) {
+            break;
+        }
+        low = high;
+        high = equalNeighbours(data + base + maskUnits);
+    }
+    // The piece that holds `base` goes to the write's steps, its gap units counted above too.
+    if (!nextInRun) {
+        bytes -= base - start;
+    }
+    *stop = start;
+    return bytes;
+}
+
+#endif
+
+}  // namespace
+
+int32_t countByMasks(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
+#if defined(vectorLoopRuns)
+    // The first block's neighbours need units up to 2 * maskUnits.
+    if (2 * maskUnits + 1 <= units && vectorLoopRuns()) {
+        return countBlocks(data, units, longest, stop);
+    }
+#endif
+    *stop = 0;
+    return 0;
+}
