@@ -128,7 +128,13 @@ uint64_t loadWord(const uint8_t* at) {
 
 // Bytes in the word, counted from the lowest, before the lowest set bit; the word is non-zero.
 int32_t bytesBelowFirstSet(uint64_t word) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
     return __builtin_ctzll(word) / 8;
+#else
+    // One half at a time: a 64-bit bit scan is a library call in 32-bit code.
+    const uint32_t low = static_cast<uint32_t>(word);
+    return low != 0 ? __builtin_ctz(low) / 8 : 4 + __builtin_ctz(static_cast<uint32_t>(word >> 32)) / 8;
+#endif
 }
 
 // The top bit of every byte of the word that is 0, and no other bit.
@@ -235,18 +241,6 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
     out->globals->rleX += units * pixelsPerUnit;
 }
 
-// Counts what encodeRuns codes, in counting mode: by masks a block of units at a time where
-// the processor allows, and the last units with encodeRuns' steps.
-void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
-    const int32_t longest = rleLongestCount / pixelsPerUnit;
-    int32_t x = 0;
-    out->count = static_cast<uint16_t>(out->count + countByMasks(data, units, longest, &x));
-    while (x < units) {
-        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
-    }
-    out->globals->rleX += units * pixelsPerUnit;
-}
-
 // RLE4 codes pixel pairs: packs pixels start to end - 1 in pairs over the start of the row,
 // the left pixel in the high four bits; byte j overwrites only pixels already packed. When the
 // stretch is odd the last pair is completed with a zero pixel that is never read: it may lie
@@ -264,6 +258,33 @@ int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     }
     row[whole] = static_cast<uint8_t>((row[end - 1] & 0x0F) << 4);
     return whole + 1;
+}
+
+// Counts what encodeRuns codes from unit x on, with its steps: the units after those counted
+// by masks.
+void countRunsFrom(RleOutput* out, const uint8_t* data, int32_t x, int32_t units, int32_t pixelsPerUnit) {
+    const int32_t longest = rleLongestCount / pixelsPerUnit;
+    while (x < units) {
+        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
+    }
+    out->globals->rleX += units * pixelsPerUnit;
+}
+
+// Counts what encodeRuns codes, in counting mode: by masks a block of units at a time where
+// the processor allows, then the rest with encodeRuns' steps.
+void countRuns(RleOutput* out, const uint8_t* data, int32_t units) {
+    int32_t x = 0;
+    out->count = static_cast<uint16_t>(out->count + countByMasks(data, units, false, rleLongestCount, &x));
+    countRunsFrom(out, data, x, units, 1);
+}
+
+// The same for RLE4: pixels start to end - 1 counted by masks of their pairs, and only the
+// pairs that encodeRuns' steps take packed.
+void countPairRuns(RleOutput* out, uint8_t* row, int32_t start, int32_t end) {
+    int32_t x = 0;
+    out->count = static_cast<uint16_t>(out->count + countByMasks(row + start, (end - start) / 2, true, rleLongestCount / 2, &x));
+    const int32_t pairs = x + packPairs(row + x, start + x, end - x);
+    countRunsFrom(out, row, x, pairs, 2);
 }
 
 // ---- 4. Note where the stream stands ----
@@ -286,7 +307,7 @@ uint16_t encodeRle8Row(ModuleGlobals* globals, const uint8_t* row, uint32_t widt
     if (write) {
         encodeRuns(&out, row + start, stretch.end - start, 1);
     } else {
-        countRuns(&out, row + start, stretch.end - start, 1);
+        countRuns(&out, row + start, stretch.end - start);
     }
     noteStreamEnd(globals);
     return out.count;
@@ -299,11 +320,10 @@ uint16_t encodeRle4Row(ModuleGlobals* globals, uint8_t* row, uint32_t width, boo
         return 0;  // an empty row: the next coded row's moves cross it
     }
     moveStreamToRow(&out, stretch.first);
-    const int32_t pairs = packPairs(row, globals->rleX, stretch.end);
     if (write) {
-        encodeRuns(&out, row, pairs, 2);
+        encodeRuns(&out, row, packPairs(row, globals->rleX, stretch.end), 2);
     } else {
-        countRuns(&out, row, pairs, 2);
+        countPairRuns(&out, row, globals->rleX, stretch.end);
     }
     noteStreamEnd(globals);
     return out.count;

@@ -52,7 +52,7 @@ int32_t weightedBits(UnitMask once, UnitMask again, UnitMask twice) {
 }
 
 // Bit i set where unit i equals unit i + 1, for units 0 to maskUnits of `data`.
-VECTOR_LOOP UnitMask equalNeighbours(const uint8_t* data) {
+VECTOR_LOOP UnitMask equalBytes(const uint8_t* data) {
     UnitMask equal = 0;
     for (int32_t block = 0; block < maskUnits / 16; ++block) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
@@ -61,6 +61,34 @@ VECTOR_LOOP UnitMask equalNeighbours(const uint8_t* data) {
         equal |= same << (16 * block);
     }
     return equal;
+}
+
+// Eight pairs of pixels from `at` against the next eight: a 16-bit lane of ones where both
+// pixels are equal in their low four bits, the ones an RLE4 pair keeps.
+VECTOR_LOOP __m128i equalPairLanes(const uint8_t* at) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+    const __m128i differ = _mm_and_si128(_mm_xor_si128(here, next), _mm_set1_epi8(0x0F));
+    return _mm_cmpeq_epi16(differ, _mm_setzero_si128());
+}
+
+// The same for units that are pairs of pixels, unit i being pixels 2i and 2i + 1 of `pixels`,
+// so that the RLE4 count needs no packed row.
+VECTOR_LOOP UnitMask equalPairs(const uint8_t* pixels) {
+    UnitMask equal = 0;
+    for (int32_t block = 0; block < maskUnits / 16; ++block) {
+        const uint8_t* at = pixels + 32 * block;
+        const __m128i lanes = _mm_packs_epi16(equalPairLanes(at), equalPairLanes(at + 16));
+        const UnitMask same = static_cast<uint32_t>(_mm_movemask_epi8(lanes));
+        equal |= same << (16 * block);
+    }
+    return equal;
+}
+
+// Units base to base + maskUnits of `data`: bytes, or pairs of pixels.
+template <bool pixelPairs>
+VECTOR_LOOP UnitMask equalNeighbours(const uint8_t* data, int32_t base) {
+    return pixelPairs ? equalPairs(data + 2 * base) : equalBytes(data + base);
 }
 
 // The extra bytes of a piece longer than `longest` beyond 2 + its gap units, where it is not
@@ -78,13 +106,14 @@ int32_t longPieceBytes(int32_t length, int32_t longest, int32_t gap) {
 // Blocks of maskUnits units from unit 0, while the neighbours of two blocks lie in the data.
 // `low` and `high` hold the equal neighbours of the block at `base` and of the next; a block
 // counts the pieces that end in it, so a piece's length is known when it is counted.
+template <bool pixelPairs>
 VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
     int32_t bytes = 0;
     int32_t base = 0;
     int32_t start = 0;  // first unit of the piece that holds unit `base`
     UnitMask groupsBefore = 0;
-    UnitMask low = equalNeighbours(data);
-    UnitMask high = equalNeighbours(data + maskUnits);
+    UnitMask low = equalNeighbours<pixelPairs>(data, 0);
+    UnitMask high = equalNeighbours<pixelPairs>(data, maskUnits);
     bool nextInRun = false;
     for (;;) {
         // Bit i: units i to i + 3 are equal, a group of four; a unit lies in a run where a
@@ -114,8 +143,8 @@ VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t long
                     if (base + 2 * maskUnits + 1 > units) {
                         break;
                     }
-                    low = equalNeighbours(data + base);
-                    high = equalNeighbours(data + base + maskUnits);
+                    low = equalNeighbours<pixelPairs>(data, base);
+                    high = equalNeighbours<pixelPairs>(data, base + maskUnits);
                     continue;
                 }
                 bytes += 2 + longPieceBytes(length, longest, firstGap);
@@ -139,7 +168,7 @@ VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t long
             break;
         }
         low = high;
-        high = equalNeighbours(data + base + maskUnits);
+        high = equalNeighbours<pixelPairs>(data, base + maskUnits);
     }
     // The piece that holds `base` goes to the write's steps, its gap units counted above too.
     if (!nextInRun) {
@@ -153,12 +182,14 @@ VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t long
 
 }  // namespace
 
-int32_t countByMasks(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
+int32_t countByMasks(const uint8_t* data, int32_t units, bool pixelPairs, int32_t longest, int32_t* stop) {
 #if defined(vectorLoopRuns)
     // The first block's neighbours need units up to 2 * maskUnits.
     if (2 * maskUnits + 1 <= units && vectorLoopRuns()) {
-        return countBlocks(data, units, longest, stop);
+        return pixelPairs ? countBlocks<true>(data, units, longest, stop) : countBlocks<false>(data, units, longest, stop);
     }
+#else
+    (void)pixelPairs;
 #endif
     *stop = 0;
     return 0;
