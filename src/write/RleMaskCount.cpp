@@ -35,20 +35,14 @@ int32_t highestSet(UnitMask mask) {
     return sizeof(UnitMask) == 8 ? 63 - __builtin_clzll(mask) : 31 - __builtin_clz(static_cast<uint32_t>(mask));
 }
 
-// Bits set in `once` and `again`, and twice those in `twice`: per byte, then all bytes summed
-// by one multiplication (the sum stays below 256: a unit adds at most two).
-int32_t weightedBits(UnitMask once, UnitMask again, UnitMask twice) {
-    const UnitMask pairs = allUnits / 3;
-    const UnitMask nibbles = allUnits / 5;    // 0x33...
-    const UnitMask bytes = allUnits / 17;     // 0x0F...
-    const UnitMask ones = allUnits / 255;     // 0x01...
-    once -= once >> 1 & pairs;
-    again -= again >> 1 & pairs;
-    twice -= twice >> 1 & pairs;
-    UnitMask sum = (once & nibbles) + (once >> 2 & nibbles) + (again & nibbles) + (again >> 2 & nibbles);
-    twice = (twice & nibbles) + (twice >> 2 & nibbles);
-    sum = (sum & bytes) + (sum >> 4 & bytes) + 2 * ((twice + (twice >> 4)) & bytes);
-    return static_cast<int32_t>((sum * ones) >> (maskUnits - 8));
+// Bits set in `once` and `again`, and twice those in `twice`: one instruction each in code
+// built for the processor's bit count, else a routine of the compiler's library.
+__attribute__((always_inline)) inline int32_t weightedBits(UnitMask once, UnitMask again, UnitMask twice) {
+    if (sizeof(UnitMask) == 8) {
+        return __builtin_popcountll(once) + __builtin_popcountll(again) + 2 * __builtin_popcountll(twice);
+    }
+    return __builtin_popcount(static_cast<uint32_t>(once)) + __builtin_popcount(static_cast<uint32_t>(again)) +
+           2 * __builtin_popcount(static_cast<uint32_t>(twice));
 }
 
 // Bit i set where unit i equals unit i + 1, for units 0 to maskUnits of `data`.
@@ -107,7 +101,8 @@ int32_t longPieceBytes(int32_t length, int32_t longest, int32_t gap) {
 // `low` and `high` hold the equal neighbours of the block at `base` and of the next; a block
 // counts the pieces that end in it, so a piece's length is known when it is counted.
 template <bool pixelPairs>
-VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
+VECTOR_LOOP __attribute__((always_inline)) inline int32_t countBlocks(const uint8_t* data, int32_t units,
+                                                                      int32_t longest, int32_t* stop) {
     int32_t bytes = 0;
     int32_t base = 0;
     int32_t start = 0;  // first unit of the piece that holds unit `base`
@@ -178,6 +173,26 @@ VECTOR_LOOP int32_t countBlocks(const uint8_t* data, int32_t units, int32_t long
     return bytes;
 }
 
+// countBlocks built twice: as the processor's bit count is there or not.
+template <bool pixelPairs>
+VECTOR_LOOP int32_t countBlocksWithoutBitCount(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
+    return countBlocks<pixelPairs>(data, units, longest, stop);
+}
+
+template <bool pixelPairs>
+VECTOR_LOOP __attribute__((target("popcnt"))) int32_t countBlocksWithBitCount(const uint8_t* data, int32_t units,
+                                                                                int32_t longest, int32_t* stop) {
+    return countBlocks<pixelPairs>(data, units, longest, stop);
+}
+
+typedef int32_t (*BlockCounter)(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop);
+
+// By whether the processor counts bits, then by whether units are pixel pairs.
+const BlockCounter blockCounters[2][2] = {
+    {countBlocksWithoutBitCount<false>, countBlocksWithoutBitCount<true>},
+    {countBlocksWithBitCount<false>, countBlocksWithBitCount<true>},
+};
+
 #endif
 
 }  // namespace
@@ -186,7 +201,8 @@ int32_t countByMasks(const uint8_t* data, int32_t units, bool pixelPairs, int32_
 #if defined(vectorLoopRuns)
     // The first block's neighbours need units up to 2 * maskUnits.
     if (2 * maskUnits + 1 <= units && vectorLoopRuns()) {
-        return pixelPairs ? countBlocks<true>(data, units, longest, stop) : countBlocks<false>(data, units, longest, stop);
+        const bool bitCount = __builtin_cpu_supports("popcnt");
+        return blockCounters[bitCount][pixelPairs](data, units, longest, stop);
     }
 #else
     (void)pixelPairs;
