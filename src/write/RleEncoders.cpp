@@ -131,9 +131,10 @@ int32_t bytesBelowFirstSet(uint64_t word) {
 #if UINTPTR_MAX > 0xFFFFFFFFu
     return __builtin_ctzll(word) / 8;
 #else
-    // One half at a time: a 64-bit bit scan is a library call in 32-bit code.
+    // One half, chosen without a branch: a 64-bit bit scan is a library call in 32-bit code.
     const uint32_t low = static_cast<uint32_t>(word);
-    return low != 0 ? __builtin_ctz(low) / 8 : 4 + __builtin_ctz(static_cast<uint32_t>(word >> 32)) / 8;
+    const uint32_t half = low != 0 ? low : static_cast<uint32_t>(word >> 32);
+    return __builtin_ctz(half) / 8 + (low != 0 ? 0 : 4);
 #endif
 }
 
@@ -260,14 +261,11 @@ int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     return whole + 1;
 }
 
-// Counts what encodeRuns codes from unit x on, with its steps: the units after those counted
-// by masks.
+// Counts what encodeRuns codes from unit x on, the units after those counted by masks: the
+// write's steps from x depend on the units from x alone.
 void countRunsFrom(RleOutput* out, const uint8_t* data, int32_t x, int32_t units, int32_t pixelsPerUnit) {
-    const int32_t longest = rleLongestCount / pixelsPerUnit;
-    while (x < units) {
-        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
-    }
-    out->globals->rleX += units * pixelsPerUnit;
+    encodeRuns(out, data + x, units - x, pixelsPerUnit);
+    out->globals->rleX += x * pixelsPerUnit;
 }
 
 // Counts what encodeRuns codes, in counting mode: by masks a block of units at a time where
