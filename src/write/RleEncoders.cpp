@@ -280,7 +280,8 @@ void countRuns(RleOutput* out, const uint8_t* data, int32_t units) {
 // pairs that encodeRuns' steps take packed.
 void countPairRuns(RleOutput* out, uint8_t* row, int32_t start, int32_t end) {
     int32_t x = 0;
-    out->count = static_cast<uint16_t>(out->count + countByMasks(row + start, (end - start) / 2, true, rleLongestCount / 2, &x));
+    const int32_t counted = countByMasks(row + start, (end - start) / 2, true, rleLongestCount / 2, &x);
+    out->count = static_cast<uint16_t>(out->count + counted);
     const int32_t pairs = x + packPairs(row + x, start + x, end - x);
     countRunsFrom(out, row, x, pairs, 2);
 }

@@ -91,7 +91,7 @@ int32_t longPieceBytes(int32_t length, int32_t longest, int32_t gap) {
     const int32_t whole = length / longest;
     const int32_t rest = length - whole * longest;
     // A gap: absolute runs of `longest` (odd) units, 3 bytes each beside their units, then the
-    // rest as a short gap (nothing for none).
+    // rest as a gap of its own, which costs nothing where there is no rest.
     const int32_t gapBytes = 3 * whole + (rest & 1) - 2 * (rest == 1) - 2 * (rest == 0);
     const int32_t runBytes = 2 * (whole + (rest != 0)) - 2;
     return runBytes ^ ((runBytes ^ gapBytes) & gap);
