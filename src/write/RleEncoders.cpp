@@ -5,13 +5,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
 #include "write/NibblePairs.h"
+#include "write/RleMaskCount.h"
 
 namespace {
 
@@ -131,7 +128,14 @@ uint64_t loadWord(const uint8_t* at) {
 
 // Bytes in the word, counted from the lowest, before the lowest set bit; the word is non-zero.
 int32_t bytesBelowFirstSet(uint64_t word) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
     return __builtin_ctzll(word) / 8;
+#else
+    // One half, chosen without a branch: a 64-bit bit scan is a library call in 32-bit code.
+    const uint32_t low = static_cast<uint32_t>(word);
+    const uint32_t half = low != 0 ? low : static_cast<uint32_t>(word >> 32);
+    return __builtin_ctz(half) / 8 + (low != 0 ? 0 : 4);
+#endif
 }
 
 // The top bit of every byte of the word that is 0, and no other bit.
@@ -238,90 +242,6 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
     out->globals->rleX += units * pixelsPerUnit;
 }
 
-#if defined(__SSE2__)
-// Bit i set where unit i equals unit i + 1, for units 0 to 64 of `data`.
-uint64_t equalNeighbours(const uint8_t* data) {
-    uint64_t pairs = 0;
-    for (int32_t block = 0; block < 4; ++block) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block + 1));
-        const uint64_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
-        pairs |= equal << (16 * block);
-    }
-    return pairs;
-}
-#endif
-
-// Counts what encodeRuns codes, in counting mode: the same runs and stretches, decided from
-// masks of equal neighbours for the runs and literal stretches that end inside the next 64
-// units, where encodeRuns scans and branches on every one; longer runs take encodeRuns' step,
-// longer stretches its scan from where the mask ends.
-// The masks come 64 units at a time from fixed places, so that finding one run does not wait
-// for the loads of the run before it.
-void countRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
-    const int32_t longest = rleLongestCount / pixelsPerUnit;
-    int32_t x = 0;
-#if defined(__SSE2__)
-    // `low` and `high` hold the neighbours of units base to base + 127, which with the
-    // following unit lie inside the data while base + 130 <= units; from every x before
-    // base + 64 the reach (at least 67) and the last start of a literal stretch's window (at
-    // least 62) then lie past the 64 units the mask shows.
-    int32_t count = 0;
-    int32_t base = 0;
-    uint64_t low = 0;
-    uint64_t high = 0;
-    if (units >= 130) {
-        low = equalNeighbours(data);
-        high = equalNeighbours(data + 64);
-    }
-    while (base + 130 <= units) {
-        const int32_t offset = x - base;
-        if (offset >= 64) {
-            const int32_t next = offset >= 128 ? x : base + 64;
-            if (next + 130 > units) {
-                break;
-            }
-            low = offset >= 128 ? equalNeighbours(data + next) : high;
-            high = equalNeighbours(data + next + 64);
-            base = next;
-            continue;
-        }
-        // Bit i set where unit x + i equals the next, for i from 0 to 63.
-        const uint64_t pairs = low >> offset | (high << 1) << (63 - offset);
-        // Bit k: four equal units start at x + k, for k up to 61 (the shifts clear 62 and 63);
-        // bit 0 is set only where a run of four or more starts at x.
-        const uint64_t groups = pairs & pairs >> 1 & pairs >> 2;
-        const int32_t same = 1 + __builtin_ctzll(~pairs | 1ull << 63);
-        if (same == 64) {  // the run may go on past the mask
-            x += codeRun(out, data, x, units, longest, pixelsPerUnit);
-            continue;
-        }
-        if ((same < 4) & (groups == 0)) {
-            // A literal stretch with no group in the mask ends past it, an absolute run.
-            const int32_t literal = literalLength(data + x, units - x, longest, 62);
-            emitAbsolute(out, data + x, literal, pixelsPerUnit);
-            x += literal;
-            continue;
-        }
-        // A run of `same`, or a literal stretch up to the first group, which lies inside the
-        // window; one or two units go out as runs of one, two bytes each. Chosen by masks:
-        // which one comes is the picture's, and a branch on it would mostly mispredict.
-        const int32_t literal = __builtin_ctzll(groups | 1ull << 63);
-        const int32_t runMask = -static_cast<int32_t>(same >= 4);
-        const int32_t shortMask = -static_cast<int32_t>(literal < rleShortestAbsolute);
-        const int32_t absoluteBytes = 2 + literal + (literal & 1);
-        const int32_t literalBytes = absoluteBytes ^ ((absoluteBytes ^ 2 * literal) & shortMask);
-        count += literalBytes ^ ((literalBytes ^ 2) & runMask);
-        x += literal ^ ((literal ^ same) & runMask);
-    }
-    out->count = static_cast<uint16_t>(out->count + count);
-#endif
-    while (x < units) {
-        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
-    }
-    out->globals->rleX += units * pixelsPerUnit;
-}
-
 // RLE4 codes pixel pairs: packs pixels start to end - 1 in pairs over the start of the row,
 // the left pixel in the high four bits; byte j overwrites only pixels already packed. When the
 // stretch is odd the last pair is completed with a zero pixel that is never read: it may lie
@@ -339,6 +259,31 @@ int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     }
     row[whole] = static_cast<uint8_t>((row[end - 1] & 0x0F) << 4);
     return whole + 1;
+}
+
+// Counts what encodeRuns codes from unit x on, the units after those counted by masks: the
+// write's steps from x depend on the units from x alone.
+void countRunsFrom(RleOutput* out, const uint8_t* data, int32_t x, int32_t units, int32_t pixelsPerUnit) {
+    encodeRuns(out, data + x, units - x, pixelsPerUnit);
+    out->globals->rleX += x * pixelsPerUnit;
+}
+
+// Counts what encodeRuns codes, in counting mode: by masks a block of units at a time where
+// the processor allows, then the rest with encodeRuns' steps.
+void countRuns(RleOutput* out, const uint8_t* data, int32_t units) {
+    int32_t x = 0;
+    out->count = static_cast<uint16_t>(out->count + countByMasks(data, units, false, rleLongestCount, &x));
+    countRunsFrom(out, data, x, units, 1);
+}
+
+// The same for RLE4: pixels start to end - 1 counted by masks of their pairs, and only the
+// pairs that encodeRuns' steps take packed.
+void countPairRuns(RleOutput* out, uint8_t* row, int32_t start, int32_t end) {
+    int32_t x = 0;
+    const int32_t counted = countByMasks(row + start, (end - start) / 2, true, rleLongestCount / 2, &x);
+    out->count = static_cast<uint16_t>(out->count + counted);
+    const int32_t pairs = x + packPairs(row + x, start + x, end - x);
+    countRunsFrom(out, row, x, pairs, 2);
 }
 
 // ---- 4. Note where the stream stands ----
@@ -361,7 +306,7 @@ uint16_t encodeRle8Row(ModuleGlobals* globals, const uint8_t* row, uint32_t widt
     if (write) {
         encodeRuns(&out, row + start, stretch.end - start, 1);
     } else {
-        countRuns(&out, row + start, stretch.end - start, 1);
+        countRuns(&out, row + start, stretch.end - start);
     }
     noteStreamEnd(globals);
     return out.count;
@@ -374,11 +319,10 @@ uint16_t encodeRle4Row(ModuleGlobals* globals, uint8_t* row, uint32_t width, boo
         return 0;  // an empty row: the next coded row's moves cross it
     }
     moveStreamToRow(&out, stretch.first);
-    const int32_t pairs = packPairs(row, globals->rleX, stretch.end);
     if (write) {
-        encodeRuns(&out, row, pairs, 2);
+        encodeRuns(&out, row, packPairs(row, globals->rleX, stretch.end), 2);
     } else {
-        countRuns(&out, row, pairs, 2);
+        countPairRuns(&out, row, globals->rleX, stretch.end);
     }
     noteStreamEnd(globals);
     return out.count;

@@ -10,6 +10,6 @@
 // Returns the bytes of all codes for the row, the moves to reach it included. A failed write
 // leaves errWrite in `result`; `result` is never looked at.
 uint16_t encodeRle8Row(ModuleGlobals* globals, const uint8_t* row, uint32_t width, bool write);
-// The same for RLE4, coding the low four bits of each pixel. Packs the row in place, so the
-// row no longer holds the image's pixels afterwards, in either mode.
+// The same for RLE4, coding the low four bits of each pixel. Packs the row in place (counting,
+// only its last pairs), so the row no longer holds the image's pixels afterwards.
 uint16_t encodeRle4Row(ModuleGlobals* globals, uint8_t* row, uint32_t width, bool write);

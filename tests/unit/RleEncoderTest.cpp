@@ -471,6 +471,58 @@ TEST(RleEncoderTest, AgreesWithTheCaseTableOnLongRowsOfMixedRuns) {
     }
 }
 
+// Rows of runs and gaps (stretches with no four equal units, but pairs and threes of equal
+// ones) whose lengths lie around what decides their codes: 1 to 6 units, the 32 and 64 units
+// of the counting pass's masks, and one, two and three times the longest run; rows of every
+// width near a mask's reach, so that pieces and row ends fall everywhere against the masks.
+TEST(RleEncoderTest, AgreesWithTheCaseTableOnPiecesAroundTheirLimits) {
+    std::mt19937 random(4099);
+    for (int image = 0; image < 400; ++image) {
+        const bool rle4 = image % 2 == 1;
+        const int unitPixels = rle4 ? 2 : 1;
+        const int longest = rle4 ? 127 : 255;
+        const int limits[] = {1, 4, 32, 64, longest, 2 * longest, 3 * longest};
+        const uint32_t width = image < 100 ? static_cast<uint32_t>(unitPixels * (60 + image % 80))
+                                           : 1 + random() % 2400;
+        SCOPED_TRACE(std::to_string(image) + ": width " + std::to_string(width));
+        std::vector<Row> imageRows;
+        for (int y = 0; y < 3; ++y) {
+            Row units;
+            uint8_t last = 0;
+            while (units.size() * unitPixels < width) {
+                const int length = std::max(1, limits[random() % 7] + static_cast<int>(random() % 9) - 4);
+                if (random() % 2 == 0) {
+                    const uint8_t value = static_cast<uint8_t>(last + 1 + random() % 200);
+                    units.insert(units.end(), length, value);
+                    last = value;
+                } else {
+                    // Pieces of one to three equal units, each unlike the one before.
+                    for (int i = 0; i < length;) {
+                        const uint8_t value = static_cast<uint8_t>(last + 1 + random() % 200);
+                        for (int same = 1 + static_cast<int>(random() % 3); same > 0 && i < length; --same, ++i) {
+                            units.push_back(value);
+                        }
+                        last = value;
+                    }
+                }
+            }
+            Row row;
+            for (const uint8_t unit : units) {
+                // RLE4 pairs of the unit's high and low four bits, which the encoder packs back.
+                if (rle4) {
+                    row.push_back(unit >> 4);
+                    row.push_back(unit & 0x0F);
+                } else {
+                    row.push_back(unit);
+                }
+            }
+            row.resize(width);
+            imageRows.push_back(row);
+        }
+        expectCodedAsReference(imageRows, width, rle4);
+    }
+}
+
 // Rows that end in the last column at the narrowest and the widest widths: an RLE4 stretch
 // evened past the last column of a 32767-pixel row puts the stream at column 32768, and the
 // next row must still begin with its end of line. Between them an empty row, a row that ends
