@@ -60,7 +60,7 @@ int16_t writeTimingHostFile(TestHost& host, const HostImage& image, const std::s
 // The read family as TestHost::readFile drives it, into an image whose memory is kept from one
 // open to the next, as an image library's allocator keeps its blocks: the figure is the module's
 // reading and the host's copy, not the first touch of fresh pages.
-int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock) {
+int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock, BandUse use) {
     static HostImage image;
     host.newDocument();
     bool opened = false;
@@ -85,7 +85,9 @@ int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock
         image.cols = block.cols;
         image.pixels.resize(static_cast<size_t>(image.rowBytes()) * static_cast<size_t>(image.rows));
         while (result == 0 && block.pixels != nullptr) {
-            copyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
+            if (use == bandsCopied) {
+                copyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
+            }
             result = host.call(selectorReadContinue);
         }
         const int16_t finish = host.call(selectorReadFinish);

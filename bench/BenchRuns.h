@@ -19,8 +19,13 @@ struct HostFileClock {
     double ms = 0;
 };
 
-// One open: the host reads the whole file and copies each band out. Returns the result code.
-int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock = nullptr);
+// What the host does with each band of an open: copies it into its image, as a host does, or
+// drops it, which leaves the module's reading alone.
+enum BandUse { bandsCopied, bandsDropped };
+
+// One open: the host reads the whole file and takes each band. Returns the result code.
+int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock = nullptr,
+                          BandUse use = bandsCopied);
 // One save (options, estimate and write families), the host filling each band in.
 int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
                           HostFileClock* clock = nullptr);

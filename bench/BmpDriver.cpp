@@ -2,6 +2,7 @@
 // system calls:
 //   bmpdriver make FOLDER                    save every benchmark file into FOLDER
 //   bmpdriver open FILE [N]                  open FILE once, or N times printing the median ms
+//   bmpdriver open-dropping FILE [N]         the same with a host that copies no band out
 //   bmpdriver save PICTURE KIND OUT [N]      save the picture once, or N times likewise
 //   bmpdriver write PICTURE KIND OUT [N]     the same without the estimate family
 //   bmpdriver estimate PICTURE KIND [N]      the options and estimate families alone
@@ -22,7 +23,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: bmpdriver make FOLDER | open FILE [N] | save|write PICTURE KIND OUT [N] |\n"
+                 "usage: bmpdriver make FOLDER | open|open-dropping FILE [N] | save|write PICTURE KIND OUT [N] |\n"
                  "       estimate PICTURE KIND [N] | idle\n");
     return 2;
 }
@@ -104,9 +105,10 @@ int main(int argc, char** argv) {
     if (command == "make" && args.size() == 2) {
         return makeBenchFiles(args[1]) ? 0 : 1;
     }
-    if (command == "open" && (args.size() == 2 || args.size() == 3)) {
+    if ((command == "open" || command == "open-dropping") && (args.size() == 2 || args.size() == 3)) {
         TestHost host(benchEntryPoint());
-        const Run run = [&](HostFileClock* clock) { return openThroughModule(host, args[1], clock); };
+        const BandUse use = command == "open" ? bandsCopied : bandsDropped;
+        const Run run = [&](HostFileClock* clock) { return openThroughModule(host, args[1], clock, use); };
         return args.size() == 3 ? timeRuns(host, std::atoi(args[2].c_str()), run) : runOnce(run);
     }
     const bool estimateOnly = command == "estimate" && (args.size() == 3 || args.size() == 4);

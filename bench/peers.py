@@ -135,6 +135,7 @@ def main():
         for kind in KINDS:
             path = os.path.join(files, "%s-%s.bmp" % (picture, kind))
             module = program_ms([driver, "open", path, str(runs)], runs)
+            dropping = program_ms([driver, "open-dropping", path, str(runs)], runs)
             read = program_ms([peer_open, "read", path, str(runs)], runs)
             stb = program_ms([peer_open, "stb", path, str(runs)], runs)
             twin = UNCOMPRESSED_TWIN.get(kind)
@@ -144,10 +145,13 @@ def main():
             tiny = tiny_like(path, scratch)
             magick = magick_ms(lambda p: [p, "null:"], path, tiny, runs)
             open_rows.append(["%s %s" % (picture, kind), cell(module), cell(read), "%.2f" % (module / read),
+                              cell(dropping), "%.2f" % (dropping / read),
                               cell(pillow), ratio(pillow, module), cell(stb), ratio(stb, module),
                               difference_cell(magick), ratio(magick, module, True)])
-    print_table("Opening (ms; ratio = peer / module, above 1 the module is faster; read ratio = module / read())",
-                ["file", "module", "read()", "module/read", "Pillow", "ratio", "stb_image", "ratio",
+    print_table("Opening (ms; ratio = peer / module, above 1 the module is faster; read ratio = module / read(); "
+                "dropping: the module's open with a host that copies no band out, its reading alone)",
+                ["file", "module", "read()", "module/read", "dropping", "dropping/read", "Pillow", "ratio",
+                 "stb_image", "ratio",
                  "ImageMagick", "ratio"], open_rows)
 
     save_rows = []
