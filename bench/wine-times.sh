@@ -13,9 +13,9 @@ scratch=$(mktemp -d -p "$([ -d /dev/shm ] && echo /dev/shm || echo /tmp)" vori7-
 trap 'rm -rf "$scratch"' EXIT
 cd "$folder"
 
-# Prints "whole_ms module_ms".
+# Prints "whole_ms module_ms" (the Windows program ends its lines with a carriage return).
 wine_ms() {
-  wine bmpdriver.exe "$@" "$runs" | cut -d' ' -f1,3
+  wine bmpdriver.exe "$@" "$runs" | tr -d '\r' | cut -d' ' -f1,3
 }
 
 native_ms() {
