@@ -92,6 +92,13 @@ RleState putRun(RleRow& row, uint8_t count, uint8_t value) {
     return rleTakeCode;
 }
 
+// Bytes that an absolute run of `count` pixels takes after its escape: its data (RLE4: two
+// pixels a byte) and the pad that keeps every code even.
+int32_t absoluteRunBytes(bool nibbles, int32_t count) {
+    const int32_t dataBytes = nibbles ? (count + 1) / 2 : count;
+    return dataBytes + dataBytes % 2;
+}
+
 // The `count` pixels of an absolute run's data.
 void putAbsoluteRun(RleRow& row, const uint8_t* data, uint8_t count) {
     uint8_t* const out = row.pixels + row.column;
@@ -112,8 +119,7 @@ void putAbsoluteRun(RleRow& row, const uint8_t* data, uint8_t count) {
 // leaves the row as a byte by byte reading that stopped at the failure would. The cursor then
 // moves past the whole run; nothing reads it once the stream is over.
 RleState takeAbsoluteRun(ModuleGlobals* globals, RleRow& row, uint8_t count) {
-    const int32_t dataBytes = row.nibbles ? (count + 1) / 2 : count;
-    const int32_t blockBytes = dataBytes + dataBytes % 2;
+    const int32_t blockBytes = absoluteRunBytes(row.nibbles, count);
     const uint8_t* data = takeHeldBytes(globals, static_cast<uint32_t>(blockBytes));
     uint8_t copy[rleLongestCount + 1];  // 255 data bytes and a pad, the longest absolute run
     if (data == nullptr) {
@@ -261,8 +267,7 @@ VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) 
                 break;
             }
             paintAbsolute<nibbles>(pixels + column, data, value, scale);
-            const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
-            next = data + dataBytes + dataBytes % 2;
+            next = data + absoluteRunBytes(nibbles, value);
             column += value;
         }
         if (end - next < 2) {
@@ -289,8 +294,7 @@ VECTOR_LOOP void paintHeldCodesInRegisters(ModuleGlobals* globals, RleRow& row) 
         if (value <= rleDelta) {
             break;
         }
-        const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
-        const int32_t blockBytes = dataBytes + dataBytes % 2;
+        const int32_t blockBytes = absoluteRunBytes(nibbles, value);
         if (end - data < blockBytes) {
             break;
         }
@@ -381,8 +385,7 @@ void paintHeldCodesInWords(ModuleGlobals* globals, RleRow& row) {
             }
             next += 2;
         } else if (value > rleDelta) {
-            const int32_t dataBytes = nibbles ? (value + 1) / 2 : value;
-            const int32_t blockBytes = dataBytes + dataBytes % 2;
+            const int32_t blockBytes = absoluteRunBytes(nibbles, value);
             const uint8_t* const data = next + 2;
             if (end - data < blockBytes) {
                 break;
