@@ -122,7 +122,8 @@ VECTOR_LOOP __attribute__((always_inline)) inline int32_t countBlocks(const uint
         // Bit i: unit i ends its piece, where a gap meets a run or a run a run of other units.
         const UnitMask ends = (inRuns ^ inRunsAfter) | (inRuns & ~low);
         if (ends == 0) {
-            bytes += static_cast<int32_t>(gaps & maskUnits);  // all units of one piece
+            // The block is one piece, so `gaps` is all ones (a byte a unit) or none.
+            bytes += static_cast<int32_t>(gaps & maskUnits);
         } else {
             // The piece that holds `base` may have begun blocks before: its length from `start`.
             const int32_t firstEnd = base + lowestSet(ends);
