@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 #include "entry/ResultCodes.h"
 #include "platform/CopyBytes.h"
-#include "platform/VectorLoops.h"
 
 namespace {
 
@@ -85,27 +87,22 @@ void moveRgbRow(StripeByte* red, StripeByte* green, StripeByte* blue, ImageByte*
 // Pixels whose three samples lie side by side in both, in the stripe in the reverse of the
 // image's order (a file's blue, green, red): each triple moves with its outer bytes swapped,
 // which is its own inverse, so one loop serves both ways. The compiler does not vectorise the
-// byte loop: five pixels at a time where the processor has SSE2 (a 32-bit build, made for
-// processors without it, asks at run time), else four as three little-endian words, the rest
-// one by one.
-#if defined(vectorLoopRuns)
-// Five pixels per 16 bytes: each sample's byte is picked from the register as it is or shifted
-// two bytes either way; the sixteenth byte is the next store's first. The last stores stop
-// short of the row's end. Pointers and a 32-bit count: a 64-bit index takes two of the 32-bit
-// build's few registers and spills to the stack in every step. Returns the pixels moved.
-VECTOR_LOOP int32_t swapOuterFiveAtATime(const uint8_t* from, uint8_t* to, int32_t count) {
-    const __m128i middle = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
-    const __m128i last = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+// byte loop: five pixels at a time by one byte shuffle where the processor has one (SSSE3,
+// asked at run time), else four as three little-endian words, the rest one by one.
+#if defined(__x86_64__) || defined(__i386__)
+#define byteShuffleRuns() __builtin_cpu_supports("ssse3")
+// Five pixels per 16 bytes, each sample's byte picked by one shuffle; the sixteenth byte is the
+// next store's first. The last stores stop short of the row's end. Pointers and a 32-bit count:
+// a 64-bit index takes two of the 32-bit build's few registers and spills to the stack in every
+// step. Returns the pixels moved.
+__attribute__((target("ssse3"))) int32_t swapOuterFiveAtATime(const uint8_t* from, uint8_t* to, int32_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     // A step reads 16 bytes, a pixel past its five: the last step ends before the last pixel.
     const int32_t steps = count > 5 ? (count - 1) / 5 : 0;
     const uint8_t* const end = from + steps * 15;
     for (; from != end; from += 15, to += 15) {
         const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i swapped = _mm_or_si128(
-            _mm_and_si128(samples, middle),
-            _mm_or_si128(_mm_and_si128(_mm_srli_si128(samples, 2), first), _mm_and_si128(_mm_slli_si128(samples, 2), last)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), swapped);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(samples, order));
     }
     return steps * 5;
 }
@@ -123,8 +120,8 @@ void storeWord(uint8_t* to, uint32_t word) {
 
 void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int32_t count) {
     int32_t col = 0;
-#if defined(vectorLoopRuns)
-    if (vectorLoopRuns()) {
+#if defined(byteShuffleRuns)
+    if (byteShuffleRuns()) {
         col = swapOuterFiveAtATime(from, to, count);
     }
 #endif
