@@ -1,6 +1,7 @@
-/* Opening a BMP file with stb_image, or reading it whole with read(), timed inside the
- * process:  peer_open stb|read FILE N  prints the median milliseconds of N runs (after one
- * untimed run), or "unreadable" when stb_image refuses the file. */
+/* Opening a BMP file with stb_image, reading it whole with read(), or writing its bytes whole
+ * with write() into OUT, timed inside the process:  peer_open stb|read FILE N  and
+ * peer_open write FILE N OUT  print the median milliseconds of N runs (after one untimed run),
+ * or "unreadable" when stb_image refuses the file or FILE cannot be read. */
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #include <stb_image.h>
@@ -31,26 +32,53 @@ static int openWithStb(const char* path) {
 
 /* The memory is kept from run to run: the floor is the read itself, not the first touch of
  * fresh pages. */
+static char* wholeData = NULL;
+static off_t wholeBytes = 0;
+
 static int readWhole(const char* path) {
-    static char* data = NULL;
     struct stat status;
     if (stat(path, &status) != 0) {
         return 0;
     }
-    if (data == NULL) {
-        data = malloc((size_t)status.st_size);
+    if (wholeData == NULL) {
+        wholeData = malloc((size_t)status.st_size);
     }
     int file = open(path, O_RDONLY);
     off_t got = 0;
     while (got < status.st_size) {
-        ssize_t n = read(file, data + got, (size_t)(status.st_size - got));
+        ssize_t n = read(file, wholeData + got, (size_t)(status.st_size - got));
         if (n <= 0) {
             break;
         }
         got += n;
     }
     close(file);
+    wholeBytes = got;
     return got == status.st_size;
+}
+
+/* The floor of a save: the file's bytes, read once and kept, go into a created or truncated
+ * OUT in one call, as a save's writes would leave them. */
+static const char* writeTarget = NULL;
+
+static int writeWhole(const char* path) {
+    if (wholeData == NULL && !readWhole(path)) {
+        return 0;
+    }
+    int file = open(writeTarget, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) {
+        return 0;
+    }
+    off_t done = 0;
+    while (done < wholeBytes) {
+        ssize_t n = write(file, wholeData + done, (size_t)(wholeBytes - done));
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    close(file);
+    return done == wholeBytes;
 }
 
 static int compareMs(const void* a, const void* b) {
@@ -59,11 +87,13 @@ static int compareMs(const void* a, const void* b) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: peer_open stb|read FILE N\n");
+    const int writing = argc == 5 && strcmp(argv[1], "write") == 0;
+    if (argc != 4 && !writing) {
+        fprintf(stderr, "usage: peer_open stb|read FILE N | write FILE N OUT\n");
         return 2;
     }
-    int (*run)(const char*) = strcmp(argv[1], "stb") == 0 ? openWithStb : readWhole;
+    int (*run)(const char*) = writing ? writeWhole : strcmp(argv[1], "stb") == 0 ? openWithStb : readWhole;
+    writeTarget = writing ? argv[4] : NULL;
     int times = atoi(argv[3]);
     if (times < 1 || !run(argv[2])) {
         printf("unreadable\n");

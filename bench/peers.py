@@ -165,6 +165,7 @@ def main():
                                            capture_output=True, text=True).stdout.split()[0])
             estimate = float(subprocess.run([driver, "estimate", picture, kind, str(runs)], check=True,
                                             capture_output=True, text=True).stdout.split()[0])
+            floor = program_ms([peer_open, "write", out, str(runs), os.path.join(scratch, "floor.bmp")], runs)
             source = os.path.join(files, "%s-%s.bmp" % (picture, UNCOMPRESSED_TWIN.get(kind, kind)))
             pillow = None
             if kind not in UNCOMPRESSED_TWIN:
@@ -188,12 +189,15 @@ def main():
                                   str(os.path.getsize(source)),
                                   "%.2f" % (os.path.getsize(target) / os.path.getsize(out))])
             save_rows.append(["%s %s" % (picture, kind), cell(module), cell(written), cell(estimate),
-                              "%.2f" % (estimate / module), cell(pillow), ratio(pillow, module),
+                              "%.2f" % (estimate / module), cell(floor), "%.2f" % (module / floor),
+                              cell(pillow), ratio(pillow, module),
                               difference_cell(magick), ratio(magick, module, True)])
     print_table("Saving (ms; the module's time is options, estimate and write, as a host saves, and beside it "
                 "options and write alone, and options and estimate alone with their share of the save; "
+                "write(): the saved file's bytes written whole into a new file in one call, the floor; "
                 "ImageMagick's is its PNG-to-BMP command less decoding the PNG; ratios against the whole save)",
-                ["image", "module", "module without estimate", "estimate", "estimate/save", "Pillow", "ratio",
+                ["image", "module", "module without estimate", "estimate", "estimate/save", "write()",
+                 "module/write", "Pillow", "ratio",
                  "ImageMagick", "ratio"],
                 save_rows)
     print_table("RLE8 file sizes (bytes)", ["picture", "module", "ImageMagick", "uncompressed", "ImageMagick/module"],
