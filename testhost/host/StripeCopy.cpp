@@ -140,7 +140,50 @@ void swapOuterOfTriples(const uint8_t* from, uint8_t* to, int32_t count) {
     }
 }
 
+#if defined(byteShuffleRuns)
+// The bytes of two 16-byte windows that two shuffles pick, side by side in one register.
+__attribute__((target("ssse3"))) inline __m128i pickSamples(const uint8_t* a, const uint8_t* b, __m128i maskA,
+                                                            __m128i maskB) {
+    const __m128i windowA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i windowB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return _mm_or_si128(_mm_shuffle_epi8(windowA, maskA), _mm_shuffle_epi8(windowB, maskB));
+}
+
+// Sixteen pixels per step into 16-byte aligned image memory, stored past the cache: an opened
+// image is written once and is larger than the cache, so loading its lines before each store
+// would double its traffic. An output register's samples come from 18 bytes of the stripe,
+// picked by two shuffles of two overlapping loads within the step's 48 bytes. Returns the
+// pixels moved from `from`, which `to` starts at a pixel boundary aligned to 16 bytes.
+__attribute__((target("ssse3"))) int32_t streamSwappedSixteens(const uint8_t* from, uint8_t* to, int32_t count) {
+    const __m128i firstA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i firstB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15);
+    const __m128i secondA = _mm_setr_epi8(1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1, -1);
+    const __m128i secondB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, 14);
+    const __m128i thirdA = _mm_setr_epi8(0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1, -1, 15);
+    const __m128i thirdB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, 14, -1);
+    const int32_t steps = count / 16;
+    const uint8_t* const end = from + steps * 48;
+    for (; from != end; from += 48, to += 48) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), pickSamples(from, from + 2, firstA, firstB));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), pickSamples(from + 15, from + 17, secondA, secondB));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), pickSamples(from + 30, from + 32, thirdA, thirdB));
+    }
+    _mm_sfence();  // streamed stores are ordered apart from others: make them visible before the rest
+    return steps * 16;
+}
+#endif
+
 void moveReversedTriples(const uint8_t* stripe, uint8_t* image, int32_t count) {
+#if defined(byteShuffleRuns)
+    if (count >= 64 && byteShuffleRuns()) {
+        // The first pixel whose image address is a multiple of 16: 3 * 11 is 1 modulo 16.
+        const int32_t head = static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(image) & 15)) * 11 % 16);
+        swapOuterOfTriples(stripe, image, head);
+        const int32_t moved = head + streamSwappedSixteens(stripe + head * 3, image + head * 3, count - head);
+        swapOuterOfTriples(stripe + moved * 3, image + moved * 3, count - moved);
+        return;
+    }
+#endif
     swapOuterOfTriples(stripe, image, count);
 }
 

@@ -389,9 +389,10 @@ TEST(StripeCopyTest, RgbLayoutsMoveEverySampleOfTheClippedAreaBothWays) {
 
 // Rows in a file's blue, green, red order move in blocks of several pixels and then one by one:
 // every width up to a few blocks, both ways, each sample in its place and the row padding of
-// the stripe left alone.
+// the stripe left alone. The second row of each width starts the image's row at another
+// distance from a 16-byte boundary, where the blocks of an open begin.
 TEST(StripeCopyTest, BlueGreenRedRowsOfEveryWidthMoveSampleBySample) {
-    for (int16_t cols = 1; cols <= 23; ++cols) {
+    for (int16_t cols = 1; cols <= 100; ++cols) {
         SCOPED_TRACE("width " + std::to_string(cols));
         const int32_t lineStep = cols * 3 + 5;
         const StripeLayout layout = {{0, 0, 2, cols}, 0, 2, 3, lineStep, 1, {2, 1, 0}};
