@@ -29,6 +29,7 @@ void sendWrites(ModuleGlobals* globals) {
 void giveBackReadAhead(ModuleGlobals* globals) {
     FileBuffer& buffer = globals->fileBuffer;
     const LONG unread = static_cast<LONG>(buffer.readEnd - buffer.readNext);
+    buffer.taken += buffer.readNext;
     buffer.readNext = 0;
     buffer.readEnd = 0;
     if (unread != 0) {
@@ -60,6 +61,7 @@ bool fillReadAhead(ModuleGlobals* globals, uint32_t count) {
     if (got == readFailed) {
         return false;
     }
+    buffer.taken += buffer.readEnd;  // the read-ahead it replaces was served to its end
     buffer.file = globals->params->dataFile;
     buffer.readNext = 0;
     buffer.readEnd = got;

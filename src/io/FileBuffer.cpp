@@ -20,6 +20,8 @@ void openFileBuffer(ModuleGlobals* globals) {
     buffer.readNext = 0;
     buffer.readEnd = 0;
     buffer.writeEnd = 0;
+    buffer.lastTaken = buffer.taken;
+    buffer.taken = 0;
     phaseGlobals = globals;
 }
 

@@ -21,6 +21,8 @@ struct FileBuffer {
     uint32_t readNext;  // read-ahead: the next byte to serve
     uint32_t readEnd;   // read-ahead: the end of the bytes that arrived
     uint32_t writeEnd;  // gathered writes: bytes waiting to go out
+    uint32_t taken;     // read-ahead served in this phase, added up at each refill and give-back
+    uint32_t lastTaken; // the same for the phase before
     uint8_t bytes[fileBufferBytes];
 };
 

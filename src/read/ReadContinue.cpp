@@ -8,6 +8,7 @@
 #include "format/BmpLayout.h"
 #include "format/StripeBands.h"
 #include "host/HostCalls.h"
+#include "io/FileBuffer.h"
 #include "io/FilePrimitives.h"
 #include "read/ReadableInfo.h"
 #include "read/RowReaders.h"
@@ -57,11 +58,17 @@ void readContinue(ModuleGlobals* globals) {
     }
     const RowReader readRow = rowReaderFor(info->biBitCount, info->biCompression);
     // An uncompressed band lies in the file as one stretch, in one platform call; the rows are
-    // then served from it. Run-length codes are read ahead by the buffer's worth.
+    // then served from it. Run-length codes are read ahead by the buffer's worth on the first
+    // band, then by about twice the codes of the band before: a plain picture's band takes a
+    // few kilobytes, and the whole buffer would copy ten times that. Bytes beyond the guess
+    // come by the buffer's worth, as on the first band.
     if (info->biCompression == compressNone) {
         // A band is a stripe's worth of rows, or one row: its bytes fit 32 bits.
         const int64_t bandBytes = static_cast<int64_t>(globals->chunkRows) * diskRowSize(info->biBitCount, info->biWidth);
         readAheadBlock(globals, static_cast<int32_t>(bandBytes));
+    } else if (globals->rowsDone > 0) {
+        const uint64_t guess = 2ull * globals->fileBuffer.lastTaken + 4096;
+        readAheadBlock(globals, static_cast<int32_t>(guess < fileBufferBytes ? guess : fileBufferBytes));
     }
     for (int32_t i = 0; i < globals->chunkRows; ++i) {
         if (userCancelled(globals)) {

@@ -7,6 +7,7 @@
 // or the user cancels at any row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,6 +240,17 @@ struct ReadCase {
     int faultPoints;  // bytes at which reads fail, spread over the file
 };
 
+// Bands of RLE8 codes that outgrow what the band below them took: a band of one colour (a few
+// hundred bytes of codes) under bands of noise (tens of kilobytes), so that a band's codes run
+// past what was read ahead for it.
+FileImage plainBandBelowNoise() {
+    FileImage image = fewColours(8, 14000, 9, 12, true);
+    for (int y = 5; y < image.height; ++y) {
+        std::fill(image.pixels.begin() + y * image.width, image.pixels.begin() + (y + 1) * image.width, 3u);
+    }
+    return image;
+}
+
 // Every depth and compression, both headers and both row orders, in one band and in several.
 std::vector<ReadCase> readCases() {
     return {
@@ -251,6 +263,7 @@ std::vector<ReadCase> readCases() {
         {"8-bit in bands", fewColours(8, 20001, 7, 10, true), 40, false, 0, 6},
         {"4-bit in bands", fewColours(4, 30001, 5, 11, true), 40, false, 0, 6},
         {"RLE8 in bands", fewColours(8, 14000, 5, 7, true), 40, false, 1, 6},
+        {"RLE8 in bands outgrowing the band below", plainBandBelowNoise(), 40, false, 1, 6},
         {"RLE4 in bands", fewColours(4, 30001, 5, 8, true), 40, false, 2, 6},
         {"24-bit top-down in bands", fewColours(24, 7300, 5, 9, true), 40, true, 0, 6},
     };
