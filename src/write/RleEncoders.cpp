@@ -7,6 +7,7 @@
 
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
+#include "platform/VectorLoops.h"
 #include "write/NibblePairs.h"
 #include "write/RleMaskCount.h"
 
@@ -145,11 +146,11 @@ uint64_t zeroBytes(uint64_t word) {
 }
 
 // Units from `at` on that equal data[at], counted up to `reach` units from `at`, which lie
-// inside the data: eight at a time while eight more lie inside the reach.
-int32_t runLength(const uint8_t* data, int32_t at, int32_t reach) {
+// inside the data, the first `same` of them known to equal it: eight at a time while eight
+// more lie inside the reach.
+int32_t runLength(const uint8_t* data, int32_t at, int32_t reach, int32_t same) {
     const uint8_t value = data[at];
     const uint64_t repeated = value * 0x0101010101010101ull;
-    int32_t same = 1;
     while (same + 8 <= reach) {
         const uint64_t differs = loadWord(data + at + same) ^ repeated;
         if (differs != 0) {
@@ -214,32 +215,125 @@ int32_t literalLength(const uint8_t* data, int32_t left, int32_t longest, int32_
     return smaller(window, longest);
 }
 
+// The write scans by SSE2 registers where the processor has them and the module's code is built
+// without them, as in the 32-bit build: there a 64-bit word is a pair of 32-bit registers. In
+// the 64-bit build the word scans measured as fast, and stay.
+#if defined(vectorLoopRuns) && !defined(__SSE2__)
+#define SCANS_IN_VECTORS
+#endif
+
+#if defined(SCANS_IN_VECTORS)
+// runLength sixteen units at a time from one comparison with the value repeated, the rest as
+// runLength does.
+VECTOR_LOOP int32_t runLengthInVectors(const uint8_t* data, int32_t at, int32_t reach) {
+    // From a general register: a byte stored and loaded back as a register's worth stalls.
+    const __m128i repeated = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(data[at] * 0x01010101u)), 0);
+    int32_t same = 1;
+    // A loop, not unrolled: unrolled whole, each step's register went through the stack.
+#pragma GCC unroll 1
+    while (same + 16 <= reach) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + same));
+        const uint32_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(units, repeated)));
+        if (equal != 0xFFFF) {
+            return same + __builtin_ctz(~equal);
+        }
+        same += 16;
+    }
+    return runLength(data, at, reach, same);
+}
+
+// literalLength fourteen starts at a time from units k to k + 16 while they lie inside the
+// data: bit i of `pairs` marks unit k + i equal to the next, the rest as literalLength does.
+VECTOR_LOOP int32_t literalLengthInVectors(const uint8_t* data, int32_t left, int32_t longest) {
+    const int32_t window = smaller(left, longest + 4);
+    const int32_t lastStart = window - 5;
+    int32_t k = 1;
+    while (k <= lastStart && k + 17 <= left) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k + 1));
+        const uint32_t pairs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
+        const uint32_t groups = pairs & pairs >> 1 & pairs >> 2;
+        if (groups != 0) {
+            const int32_t start = k + __builtin_ctz(groups);
+            return smaller(start <= lastStart ? start : window, longest);
+        }
+        k += 14;
+    }
+    return literalLength(data, left, longest, k);
+}
+#endif
+
+// A run's length and a literal stretch's end, by SSE2 registers or by words.
+template <bool vectors>
+__attribute__((always_inline)) inline int32_t runLengthBy(const uint8_t* data, int32_t at, int32_t reach) {
+#if defined(SCANS_IN_VECTORS)
+    if constexpr (vectors) {
+        return runLengthInVectors(data, at, reach);
+    }
+#endif
+    return runLength(data, at, reach, 1);
+}
+
+template <bool vectors>
+__attribute__((always_inline)) inline int32_t literalLengthBy(const uint8_t* data, int32_t left, int32_t longest) {
+#if defined(SCANS_IN_VECTORS)
+    if constexpr (vectors) {
+        return literalLengthInVectors(data, left, longest);
+    }
+#endif
+    return literalLength(data, left, longest, 1);
+}
+
 // Codes the run or literal stretch that starts at unit x of `units`, `longest` units at most,
 // and returns its units. Inline in the writing loop, which takes one step a run.
-__attribute__((always_inline)) inline int32_t codeRun(RleOutput* out, const uint8_t* data, int32_t x, int32_t units, int32_t longest,
-                int32_t pixelsPerUnit) {
+template <bool vectors>
+__attribute__((always_inline)) inline int32_t codeRun(RleOutput* out, const uint8_t* data, int32_t x, int32_t units,
+                                                      int32_t longest, int32_t pixelsPerUnit) {
     const int32_t left = units - x;
     const int32_t reach = smaller(left, longest);
-    const int32_t same = runLength(data, x, reach);
+    const int32_t same = runLengthBy<vectors>(data, x, reach);
     // Four equal units start a run; fewer make one only where they end the stretch.
     if (same >= 4 || same == reach) {
         emitCode(out, static_cast<uint8_t>(same * pixelsPerUnit), data[x]);
         return same;
     }
-    const int32_t taken = reach < 4 ? reach : literalLength(data + x, left, longest, 1);
+    const int32_t taken = reach < 4 ? reach : literalLengthBy<vectors>(data + x, left, longest);
     emitLiteral(out, data + x, taken, pixelsPerUnit);
     return taken;
 }
 
 // Codes `units` units of `data` as encoded and absolute runs, `pixelsPerUnit` pixels each,
 // advancing `rleX` by the pixels coded.
-void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
+template <bool vectors>
+__attribute__((always_inline)) inline void encodeRunsBy(RleOutput* out, const uint8_t* data, int32_t units,
+                                                        int32_t pixelsPerUnit) {
     // Counts in the codes are pixels and never exceed 255.
     const int32_t longest = rleLongestCount / pixelsPerUnit;
     for (int32_t x = 0; x < units;) {
-        x += codeRun(out, data, x, units, longest, pixelsPerUnit);
+        x += codeRun<vectors>(out, data, x, units, longest, pixelsPerUnit);
     }
     out->globals->rleX += units * pixelsPerUnit;
+}
+
+// The loop whole in SSE2 code, its scanners inlined: called from code built without SSE2, a
+// scanner of its own would cost a call a run.
+#if defined(SCANS_IN_VECTORS)
+VECTOR_LOOP __attribute__((flatten)) void encodeRunsInVectors(RleOutput* out, const uint8_t* data, int32_t units,
+                                                              int32_t pixelsPerUnit) {
+    encodeRunsBy<true>(out, data, units, pixelsPerUnit);
+}
+#endif
+
+// The same, by SSE2 registers or by words; the choice is made once a row, and both code the
+// same runs.
+void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
+#if defined(SCANS_IN_VECTORS)
+    if (vectorLoopRuns()) {
+        encodeRunsInVectors(out, data, units, pixelsPerUnit);
+        return;
+    }
+#endif
+    encodeRunsBy<false>(out, data, units, pixelsPerUnit);
 }
 
 // RLE4 codes pixel pairs: packs pixels start to end - 1 in pairs over the start of the row,
