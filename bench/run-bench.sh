@@ -25,6 +25,6 @@ cmake --build "$build" -j "$(nproc)" --target bmphost && /usr/bin/python3 bench/
 # The 32-bit DLL under Wine, as a host loads it (the win32 preset's release build).
 cmake --preset win32 >/dev/null
 cmake --build build/win32 -j "$(nproc)" --target VORI7 HOSTLIB bmpdriver
-# 15 runs a side: each ratio divides two figures of a shared machine, 7 left them 30 % apart
-# from one run of the script to the next.
+# 15 runs a side in each of its three rounds: each ratio divides two figures of a shared
+# machine, and 7 runs in one round left them 30 % apart from one run of the script to the next.
 bench/wine-times.sh build/win32/bin "$files" "$build/bin/bmpdriver" 15

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The module as a host loads it: the 32-bit DLL under Wine, driven by the win32 bmpdriver, timed
 # inside its process (median of N runs after one untimed run), for every benchmark file; beside
-# it the native release bmpdriver on the same file, run just before, and the ratio of the two:
-# of the whole runs, and of the module's part, the runs less the host's own opening and closing
-# of its file (under Wine three round trips to its server, a fixed cost that is not the DLL's).
+# it the native release bmpdriver on the same file, the two taken in turn three times, and the
+# ratio of the two: of the whole runs, and of the module's part, the runs less the host's own
+# opening and closing of its file (under Wine three round trips to its server, a fixed cost
+# that is not the DLL's).
 # usage: bench/wine-times.sh DRIVER_FOLDER FILES_DIR NATIVE_BMPDRIVER [N]
 # DRIVER_FOLDER holds bmpdriver.exe, HOSTLIB.dll and the VORI7.dll to time; WINEPREFIX is the
 # caller's. Saves go to /dev/shm where the system has it, as in the side by side.
@@ -26,17 +27,30 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
-# One row of the table: its label, then bmpdriver's arguments.
+# The middle of three numbers.
+middle() {
+  printf '%s\n' "$@" | sort -g | sed -n 2p
+}
+
+# One row of the table: its label, then bmpdriver's arguments. Native and Wine take turns three
+# times, and each ratio is the middle one of the three rounds' ratios: the machine's load moves
+# within a minute, and a ratio of two figures taken in the same seconds moves less with it.
 row() {
-  local label=$1 here hereModule there thereModule
+  local label=$1 round here hereModule there thereModule
+  local natives=() wines=() nativeModules=() wineModules=() ratios=() moduleRatios=()
   shift
-  read -r here hereModule < <(native_ms "$@")
-  read -r there thereModule < <(wine_ms "$@")
-  echo "| $label | $here | $there | $(ratio "$there" "$here") | $hereModule | $thereModule | $(ratio "$thereModule" "$hereModule") |"
+  for round in 1 2 3; do
+    read -r here hereModule < <(native_ms "$@")
+    read -r there thereModule < <(wine_ms "$@")
+    natives+=("$here") wines+=("$there") nativeModules+=("$hereModule") wineModules+=("$thereModule")
+    ratios+=("$(ratio "$there" "$here")") moduleRatios+=("$(ratio "$thereModule" "$hereModule")")
+  done
+  echo "| $label | $(middle "${natives[@]}") | $(middle "${wines[@]}") | $(middle "${ratios[@]}")" \
+       "| $(middle "${nativeModules[@]}") | $(middle "${wineModules[@]}") | $(middle "${moduleRatios[@]}") |"
 }
 
 echo
-echo "*Under Wine and natively (ms, median of $runs inside the process; VORI7.dll of $folder; ratio = Wine / native; module: less the host's file open and close)*"
+echo "*Under Wine and natively (ms, median of $runs inside the process, the middle of three rounds taken in turn; VORI7.dll of $folder; ratio = Wine / native, the middle of the rounds' ratios; module: less the host's file open and close)*"
 echo
 echo "| operation | native | Wine | ratio | native, module | Wine, module | ratio, module |"
 echo "|---|---|---|---|---|---|---|"
