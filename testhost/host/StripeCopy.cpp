@@ -150,8 +150,8 @@ __attribute__((target("ssse3"))) inline __m128i pickSamples(const uint8_t* a, co
 }
 
 // Sixteen pixels per step into 16-byte aligned image memory, stored past the cache: an opened
-// image is written once and is larger than the cache, so loading its lines before each store
-// would double its traffic. An output register's samples come from 18 bytes of the stripe,
+// image is written once, and a large one does not fit the cache, so loading its lines before
+// each store would double its traffic. An output register's samples come from 18 bytes of the stripe,
 // picked by two shuffles of two overlapping loads within the step's 48 bytes. Returns the
 // pixels moved from `from`, which `to` starts at a pixel boundary aligned to 16 bytes.
 __attribute__((target("ssse3"))) int32_t streamSwappedSixteens(const uint8_t* from, uint8_t* to, int32_t count) {
@@ -175,6 +175,7 @@ __attribute__((target("ssse3"))) int32_t streamSwappedSixteens(const uint8_t* fr
 
 void moveReversedTriples(const uint8_t* stripe, uint8_t* image, int32_t count) {
 #if defined(byteShuffleRuns)
+    // From 64 pixels: up to 15 go before the first aligned step, and a shorter row has few steps.
     if (count >= 64 && byteShuffleRuns()) {
         // The first pixel whose image address is a multiple of 16: 3 * 11 is 1 modulo 16.
         const int32_t head = static_cast<int32_t>((16 - (reinterpret_cast<uintptr_t>(image) & 15)) * 11 % 16);
