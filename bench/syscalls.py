@@ -12,9 +12,10 @@ Beside it, the least the file-position rule allows: at every return the file sta
 after the bytes the module has used, and nothing read ahead outlives the call, since the host
 may move its file between calls. An RLE band's end is known only from its codes, so its bytes
 cannot be read exactly: each band takes a read ahead per 64 KiB of its codes and a seek back
-over what the last read took past the band's end. A read ahead that meets the end of the file
-comes back short, and the native build's read (which, like the Windows call, returns short only
-at the end of a file) asks once more to see that end.
+over what the last read took past the band's end, plus the 16 of the budget. Apart from these
+stand the native build's end checks: its read goes on until the count or the end of the file,
+as the Windows call returns, so a read ahead that meets the end asks once more and gets
+nothing, a call the Windows build does not make.
 """
 import os
 import re
@@ -90,10 +91,24 @@ def rle_bands(path, kind):
 
 
 def least_rle_open_calls(path, kind):
-    sizes, length = rle_bands(path, kind)
+    sizes, _ = rle_bands(path, kind)
     reads = sum(max(1, -(-size // CALL_BYTES)) for _, size in sizes)
-    short = sum(1 for start, _ in sizes if length - start < CALL_BYTES)
-    return reads + short + len(sizes) + CONSTANT_CALLS
+    return reads + len(sizes) + CONSTANT_CALLS
+
+
+def end_checks(command, path):
+    """Reads of the file at `path` that got nothing: the native read's look at the file's end."""
+    with tempfile.NamedTemporaryFile(suffix=".strace") as log:
+        subprocess.run(["strace", "-f", "-e", "trace=openat,read", "-o", log.name] + command, check=True,
+                       stdout=subprocess.DEVNULL)
+        handle, empty = None, 0
+        for line in open(log.name):
+            opened = re.search(r'openat\(.*"%s".*\) = (\d+)' % re.escape(path), line)
+            if opened:
+                handle = opened.group(1)
+            elif handle is not None and re.search(r'read\(%s, "", \d+\) += 0$' % handle, line.strip()):
+                empty += 1
+        return empty
 
 
 def main():
@@ -106,8 +121,8 @@ def main():
     size = buffer_bytes()
     print("\nFile system calls per operation (strace -c -f, less loading the module); file buffer: %s"
           % ("%d bytes" % size if size else "none"))
-    print("| operation | file bytes | read | write | lseek | other | total | bands | budget | rule's least | |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| operation | file bytes | read | write | lseek | other | total | bands | budget | rule's least | end checks | |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         for operation in ["open", "save"]:
             for picture in PICTURES:
@@ -124,13 +139,15 @@ def main():
                     total = sum(calls.values())
                     length = os.path.getsize(measured)
                     budget = max(-(-length // CALL_BYTES), bands(kind)) + CONSTANT_CALLS
-                    least = budget
+                    least, checks = budget, 0
                     if operation == "open" and kind.startswith("rle"):
                         least = least_rle_open_calls(path, kind)
-                    verdict = "met" if total <= budget else "at the rule's least" if total <= least else "over"
-                    print("| %s %s %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %s |" % (
+                        checks = end_checks([driver, "open", path], path)
+                    verdict = ("met" if total <= budget else
+                               "at the rule's least" if total - checks <= least else "over")
+                    print("| %s %s %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d | %s |" % (
                         operation, picture, kind, length, calls["read"], calls["write"], calls["lseek"], other,
-                        total, bands(kind), budget, least, verdict))
+                        total, bands(kind), budget, least, checks, verdict))
     return 0
 
 
