@@ -56,19 +56,23 @@ def counts(command):
         return table
 
 
-def bands(kind):
+def band_rows(kind):
+    """Rows of a band: those that fit one 64 KiB stripe, whose 4-bit rows hold a byte a pixel."""
     line = (COLS + 3) // 4 * 4 if BITS[kind] == 4 else (BITS[kind] * COLS + 31) // 32 * 4
-    rows = max(1, STRIPE_BYTES // line)
-    return (ROWS + rows - 1) // rows
+    return max(1, STRIPE_BYTES // line)
 
 
-def rle_bands(path, kind):
-    """The file offset and bytes of each band's codes in an RLE file: a band ends with the code
-    that takes the stream past its last row."""
+def bands(kind):
+    return (ROWS + band_rows(kind) - 1) // band_rows(kind)
+
+
+def rle_band_bytes(path, kind):
+    """The bytes of each band's codes in an RLE file: a band ends with the code that takes the
+    stream past its last row."""
     with open(path, "rb") as source:
         data = source.read()
     at = int.from_bytes(data[10:14], "little")
-    rows_per_band = ROWS // (bands(kind) - 1) if bands(kind) > 1 else ROWS
+    rows_per_band = band_rows(kind)
     row, start, sizes = 0, at, []
     while at + 1 < len(data) and len(sizes) < bands(kind):
         count, value = data[at], data[at + 1]
@@ -84,15 +88,15 @@ def rle_bands(path, kind):
             taken = value if kind == "rle8" else (value + 1) // 2
             at += taken + (taken & 1)
         while row >= (len(sizes) + 1) * rows_per_band and len(sizes) < bands(kind) - 1:
-            sizes.append((start, at - start))
+            sizes.append(at - start)
             start = at
-    sizes.append((start, at - start))
-    return sizes, len(data)
+    sizes.append(at - start)
+    return sizes
 
 
 def least_rle_open_calls(path, kind):
-    sizes, _ = rle_bands(path, kind)
-    reads = sum(max(1, -(-size // CALL_BYTES)) for _, size in sizes)
+    sizes = rle_band_bytes(path, kind)
+    reads = sum(max(1, -(-size // CALL_BYTES)) for size in sizes)
     return reads + len(sizes) + CONSTANT_CALLS
 
 
