@@ -3,12 +3,14 @@
 // Windows memcpy is a call into the C library, whose loop over 16-byte registers is what the
 // module can do itself, less the call. Measured under Wine: blocks below a kilobyte copy in
 // about two thirds of its time in the module's own SSE2 loop, longer ones in about two thirds
-// of it with the processor's string copy where the processor reports that copy fast. So there
-// a long block goes to the string copy where it is fast, one of 16 bytes or more through SSE2
-// registers where the processor has them, the rest to memcpy. Elsewhere the library's memcpy
-// makes the same choices itself.
+// of it with the processor's string copy where the processor reports that copy fast; 32-byte
+// AVX registers take a 500-byte row in about half the time of the SSE2 loop. So there a long
+// block goes to the string copy where it is fast, one of 32 bytes or more through AVX
+// registers where they run, one of 16 bytes or more through SSE2 registers where the processor
+// has them, the rest to memcpy. Elsewhere the library's memcpy makes the same choices itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -19,26 +21,43 @@
 #endif
 
 #if defined(vectorLoopRuns)
-// `count` bytes, at least 16, from `from` to `to`, which do not overlap: 64 bytes a step, then
-// 16, then the last 16 bytes of the block, which may cover some that a step has written.
-VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
-    const uint8_t* const lastStep = from + count - 16;
+// `count` bytes, at least `width`, from `from` to `to`, which do not overlap: four registers of
+// `width` bytes a step, then one, then the last register's worth of the block, which may cover
+// some bytes that a step has written. Inlined into a routine compiled for the registers.
+template <ptrdiff_t width>
+__attribute__((always_inline)) inline void copyBytesBy(uint8_t* to, const uint8_t* from, uint32_t count) {
+    // A register loaded from and stored to any address.
+    typedef long long Lanes __attribute__((vector_size(width), aligned(1), may_alias));
+    const uint8_t* const lastStep = from + count - width;
     const uint8_t* const end = from + count;
-    for (; end - from >= 64; from += 64, to += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 48), d);
+    for (; end - from >= 4 * width; from += 4 * width, to += 4 * width) {
+        const Lanes a = *reinterpret_cast<const Lanes*>(from);
+        const Lanes b = *reinterpret_cast<const Lanes*>(from + width);
+        const Lanes c = *reinterpret_cast<const Lanes*>(from + 2 * width);
+        const Lanes d = *reinterpret_cast<const Lanes*>(from + 3 * width);
+        *reinterpret_cast<Lanes*>(to) = a;
+        *reinterpret_cast<Lanes*>(to + width) = b;
+        *reinterpret_cast<Lanes*>(to + 2 * width) = c;
+        *reinterpret_cast<Lanes*>(to + 3 * width) = d;
     }
-    for (; from < lastStep; from += 16, to += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    for (; from < lastStep; from += width, to += width) {
+        *reinterpret_cast<Lanes*>(to) = *reinterpret_cast<const Lanes*>(from);
     }
     to += lastStep - from;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastStep)));
+    *reinterpret_cast<Lanes*>(to) = *reinterpret_cast<const Lanes*>(lastStep);
+}
+
+// Through 16-byte SSE2 registers.
+VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+    copyBytesBy<16>(to, from, count);
+}
+#endif
+
+#if defined(_WIN32) && defined(__i386__)
+// Through 32-byte AVX registers, where the processor and the system have them: a row of a few
+// hundred bytes then takes half the steps.
+__attribute__((target("avx"))) inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+    copyBytesBy<32>(to, from, count);
 }
 #endif
 
@@ -53,6 +72,13 @@ inline bool stringCopyIsFast() {
     return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 9)) != 0;
 }
 inline const bool fastStringCopy = stringCopyIsFast();
+
+// The processor has AVX and the system saves its registers. Asked once, when the program or
+// library is loaded; the check's own table is filled first, whatever the order of loading.
+inline const bool wideVectorsRun = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
 #endif
 
 // memcpy's contract: the blocks do not overlap.
@@ -60,6 +86,10 @@ inline void copyBytes(void* to, const void* from, uint32_t count) {
 #if defined(_WIN32) && defined(__i386__)
     if (count >= stringCopyBytes && fastStringCopy) {
         asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
+        return;
+    }
+    if (count >= 32 && wideVectorsRun) {
+        copyBytesInWideVectors(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
         return;
     }
     if (count >= 16 && vectorLoopRuns()) {

@@ -1,6 +1,7 @@
 // The row copy against the bytes it must move: counts on both sides of each way it copies
-// (short blocks, 16-byte and 64-byte steps, the string copy of long blocks), at every offset
-// within a 16-byte line on either side, and not a byte written outside the block.
+// (short blocks, steps of one and of four 16- or 32-byte registers, the string copy of long
+// blocks), at every offset within a 16-byte line on either side, and not a byte written
+// outside the block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ typedef void (*CopyRoutine)(uint8_t* to, const uint8_t* from, uint32_t count);
 
 void checkCopies(CopyRoutine copy, uint32_t fewest) {
     const uint32_t guard = 32;
-    for (const uint32_t count : {0u, 1u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 127u, 200u, 1023u, 1024u, 1025u, 12007u}) {
+    for (const uint32_t count : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 200u, 1023u, 1024u, 1025u, 12007u}) {
         if (count < fewest) {
             continue;
         }
@@ -45,6 +46,15 @@ TEST(CopyBytesTest, TheVectorLoopCopiesExactlyTheBlock) {
         GTEST_SKIP() << "the processor has no SSE2";
     }
     checkCopies(copyBytesInVectors, 16);
+}
+#endif
+
+#if defined(_WIN32) && defined(__i386__)
+TEST(CopyBytesTest, TheWideLoopCopiesExactlyTheBlock) {
+    if (!wideVectorsRun) {
+        GTEST_SKIP() << "the processor or system has no AVX";
+    }
+    checkCopies(copyBytesInWideVectors, 32);
 }
 #endif
 
