@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 
@@ -43,10 +47,34 @@ void timeHostFileStep(HostFileClock* clock, Step step) {
     }
 }
 
+// Each run starts a new document on fresh counters: the host records every progress call, and
+// over the thousands of runs of a benchmark that record would grow into the time of each.
+void startDocument(TestHost& host) {
+    host.newDocument();
+    host.resetCounters();
+}
+
+// Under Wine the system's open gives the host a handle, and the first call on that handle
+// fetches the file's descriptor from Wine's server, 0.05 to 0.09 ms whoever makes the call. The
+// host's open makes it, asking the file's length as a host that shows it would, so that the
+// cost is timed as the host's. A native open is whole already.
+#if defined(_WIN32)
+void fetchOpenFile(TestHost& host) {
+    GetFileSize(reinterpret_cast<HANDLE>(static_cast<intptr_t>(host.block().dataFile)), nullptr);
+}
+#else
+void fetchOpenFile(TestHost&) {}
+#endif
+
 // The write family into `path`, the host's open and close of the file timed on the clock.
 int16_t writeTimingHostFile(TestHost& host, const HostImage& image, const std::string& path, HostFileClock* clock) {
     bool opened = false;
-    timeHostFileStep(clock, [&] { opened = host.openForWriting(path); });
+    timeHostFileStep(clock, [&] {
+        opened = host.openForWriting(path);
+        if (opened) {
+            fetchOpenFile(host);
+        }
+    });
     if (!opened) {
         return hostOpenFailed;
     }
@@ -62,9 +90,14 @@ int16_t writeTimingHostFile(TestHost& host, const HostImage& image, const std::s
 // reading and the host's copy, not the first touch of fresh pages.
 int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock* clock, BandUse use) {
     static HostImage image;
-    host.newDocument();
+    startDocument(host);
     bool opened = false;
-    timeHostFileStep(clock, [&] { opened = host.openForReading(path); });
+    timeHostFileStep(clock, [&] {
+        opened = host.openForReading(path);
+        if (opened) {
+            fetchOpenFile(host);
+        }
+    });
     if (!opened) {
         return hostOpenFailed;
     }
@@ -100,7 +133,7 @@ int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock
 // As TestHost::saveFile, with the host's open and close of the file on the clock.
 int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
                           HostFileClock* clock) {
-    host.newDocument();
+    startDocument(host);
     host.setScripting(0, benchItems(kind));
     int16_t result = host.runOptions(image);
     if (result == 0) {
@@ -111,14 +144,14 @@ int16_t saveThroughModule(TestHost& host, const HostImage& image, const BenchKin
 
 int16_t writeThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind, const std::string& path,
                            HostFileClock* clock) {
-    host.newDocument();
+    startDocument(host);
     host.setScripting(0, benchItems(kind));
     const int16_t result = host.runOptions(image);
     return result != 0 ? result : writeTimingHostFile(host, image, path, clock);
 }
 
 int16_t estimateThroughModule(TestHost& host, const HostImage& image, const BenchKind& kind) {
-    host.newDocument();
+    startDocument(host);
     host.setScripting(0, benchItems(kind));
     const int16_t result = host.runOptions(image);
     return result != 0 ? result : host.runEstimate(image).result;

@@ -167,7 +167,12 @@ HostReport TestHost::report() const {
 
 void TestHost::resetCounters() {
     State& state = *state_;
+    // The record of progress calls keeps its memory: a host reset before every run of a
+    // benchmark does not grow it again on each.
+    std::vector<std::pair<int32_t, int32_t>> progress = std::move(state.counters.progress);
+    progress.clear();
     state.counters = HostReport();
+    state.counters.progress = std::move(progress);
     state.counters.peakBufferBytes = state.liveBufferBytes;
     state.readEnumCalls = 0;
     state.readBoolCalls = 0;
