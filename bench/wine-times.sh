@@ -8,19 +8,25 @@
 # usage: bench/wine-times.sh DRIVER_FOLDER FILES_DIR NATIVE_BMPDRIVER [N]
 # DRIVER_FOLDER holds bmpdriver.exe, HOSTLIB.dll and the VORI7.dll to time; WINEPREFIX is the
 # caller's. Saves go to /dev/shm where the system has it, as in the side by side.
+# Both programs run on one core, VORI7_BENCH_CORE (default the last). A Wine process waits on
+# its server at every open and close of a file, some 4800 times a second over 1-bit opens,
+# where the native one never waits; free to take any core, the Wine figure of that open was 1.15
+# to 2.07 times the native one in six rounds, on one core 1.07 to 1.74 and mostly under 1.2,
+# while the native figure stayed the same. On one core the ratio is of the code.
 set -euo pipefail
 folder=$1 files=$(cd "$2" && pwd) native=$(cd "$(dirname "$3")" && pwd)/$(basename "$3") runs=${4:-7}
+core=${VORI7_BENCH_CORE:-$(($(nproc) - 1))}
 scratch=$(mktemp -d -p "$([ -d /dev/shm ] && echo /dev/shm || echo /tmp)" vori7-wine.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 cd "$folder"
 
 # Prints "whole_ms module_ms" (the Windows program ends its lines with a carriage return).
 wine_ms() {
-  wine bmpdriver.exe "$@" "$runs" | tr -d '\r' | cut -d' ' -f1,3
+  taskset -c "$core" wine bmpdriver.exe "$@" "$runs" | tr -d '\r' | cut -d' ' -f1,3
 }
 
 native_ms() {
-  "$native" "$@" "$runs" | cut -d' ' -f1,3
+  taskset -c "$core" "$native" "$@" "$runs" | cut -d' ' -f1,3
 }
 
 ratio() {
@@ -49,8 +55,12 @@ row() {
        "| $(middle "${nativeModules[@]}") | $(middle "${wineModules[@]}") | $(middle "${moduleRatios[@]}") |"
 }
 
+# The Wine server and the prefix's services start here, free to run on any core: the first
+# Wine program starts them, and they take its core.
+wine bmpdriver.exe idle
+
 echo
-echo "*Under Wine and natively (ms, median of $runs inside the process, the middle of three rounds taken in turn; VORI7.dll of $folder; ratio = Wine / native, the middle of the rounds' ratios; module: less the host's file open and close)*"
+echo "*Under Wine and natively (ms, median of $runs inside the process, the middle of three rounds taken in turn on core $core; VORI7.dll of $folder; ratio = Wine / native, the middle of the rounds' ratios; module: less the host's file open and close)*"
 echo
 echo "| operation | native | Wine | ratio | native, module | Wine, module | ratio, module |"
 echo "|---|---|---|---|---|---|---|"
