@@ -4,7 +4,8 @@
 // module can do itself, less the call. Measured under Wine: blocks below a kilobyte copy in
 // about two thirds of its time in the module's own SSE2 loop, longer ones in about two thirds
 // of it with the processor's string copy where the processor reports that copy fast; 32-byte
-// AVX registers take a 500-byte row in about half the time of the SSE2 loop. So there a long
+// AVX registers take half the SSE2 loop's steps, and a 1-bit open, whose 500-byte rows are
+// copied so, read its file in 0.28 to 0.31 ms where it took 0.31 to 0.39. So there a long
 // block goes to the string copy where it is fast, one of 32 bytes or more through AVX
 // registers where they run, one of 16 bytes or more through SSE2 registers where the processor
 // has them, the rest to memcpy. Elsewhere the library's memcpy makes the same choices itself.
