@@ -1,6 +1,9 @@
 #include "read/RleDecoder.h"
 
 #include <cstring>
+#if defined(__SSE2__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "entry/ResultCodes.h"
 #include "format/RleCodes.h"
@@ -27,6 +30,7 @@ struct RleRow {
     bool nibbles;    // RLE4: four bits a pixel, two pixels a byte
     uint8_t factor;  // RLE4: a pixel v is stored as v × factor
     int32_t column;  // the cursor; it stops at the bound
+    bool denseCodes; // RLE8 whose band before took half a byte of codes a pixel or more
 };
 
 // Every image column lies below the bound: widths are at most 32767.
@@ -232,6 +236,64 @@ VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t
     for (int32_t i = leastAbsolute / step; i * step < painting; ++i) {
         paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
     }
+}
+
+// RLE8 codes away from the row's end and the held bytes' end where they are dense, as a
+// photograph's are: there a run is followed by an absolute run two times in three at random,
+// and a mispredicted branch on which of the two comes costs more than a code takes to paint.
+// Each step paints an absolute run if the code is one and nothing if it is a run, by masks
+// alone (the bytes after a run's code are stored either way, past the cursor, where the codes
+// that follow paint over them), then the run that nearly always follows, by a branch that
+// seldom fails. Each code's place follows from the two bytes before it and waits on no choice;
+// 32-byte stores keep the steps within what the processor stores in the time. Stops where
+// paintHeldCodesInRegisters checks each code, and before any code but a run or an absolute run.
+WIDE_VECTOR_LOOP void paintDenseRle8InWideRegisters(ModuleGlobals* globals, RleRow& row) {
+    const int32_t wide = 2 * wideBytes;
+    const int32_t leastDense = 4 * wide;
+    const uint8_t* next = nullptr;
+    const uint8_t* const end = heldBytes(globals, &next);
+    uint8_t* const pixels = row.pixels;
+    const int32_t safeColumn = row.bound - mostStored;
+    int32_t column = row.column;
+    while (column <= safeColumn && end - next >= 2 + mostStored) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        // Read as a big-endian word, an escape other than an absolute run is the only code
+        // below 3: one test, seldom taken, where two would branch on the kind of code.
+        if ((count << 8 | value) <= rleDelta) {
+            break;
+        }
+        // All ones for an absolute run (its count byte is 0), else 0.
+        const intptr_t absolute = (static_cast<intptr_t>(count) - 1) >> (8 * sizeof(intptr_t) - 1);
+        const int32_t painting = value & static_cast<int32_t>(absolute);
+        uint8_t* const out = pixels + column;
+        const uint8_t* const data = next + 2;
+        for (int32_t i = 0; i < leastDense; i += wide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        }
+        for (int32_t i = leastDense; i < painting; i += wide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        }
+        next += (2 + absoluteRunBytes(false, value)) & absolute;
+        column += painting;
+        if (column > safeColumn || end - next < 2 + mostStored) {
+            break;
+        }
+        const uint8_t runCount = next[0];
+        if (runCount == rleEscape) {
+            continue;
+        }
+        uint8_t* const run = pixels + column;
+        const __m256i pattern = _mm256_set1_epi8(static_cast<char>(next[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(run), pattern);
+        for (int32_t i = wide; i < runCount; i += wide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run + i), pattern);
+        }
+        next += 2;
+        column += runCount;
+    }
+    takeHeldUpTo(globals, next);
+    row.column = column;
 }
 
 // Runs and absolute runs that the read-ahead holds whole, painted with 16-byte stores from a
@@ -461,6 +523,11 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     ++globals->rleLine;
     RleState state = rleTakeCode;
     while (state == rleTakeCode) {
+#if defined(vectorLoopRuns)
+        if (row.denseCodes) {
+            paintDenseRle8InWideRegisters(globals, row);
+        }
+#endif
         if (row.nibbles) {
             paintHeldCodes<true>(globals, row);
         } else {
@@ -472,14 +539,25 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     globals->rleX = static_cast<int16_t>(row.column);
 }
 
+// Codes of half a byte a pixel or more: a photograph's take about one, a screenshot's a fifth.
+// The band before tells, since a picture's bands seldom differ much.
+bool denseCodes(const ModuleGlobals* globals) {
+#if defined(vectorLoopRuns)
+    const int64_t bandPixels = static_cast<int64_t>(globals->chunkRows) * globals->lineBytes;
+    return wideVectorsRun && 2 * static_cast<int64_t>(globals->fileBuffer.lastTaken) >= bandPixels;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, false, 1, 0};
+    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, false, 1, 0, denseCodes(globals)};
     decodeRleRow(globals, target);
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, true, nibbleFactor(info), 0};
+    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, true, nibbleFactor(info), 0, false};
     decodeRleRow(globals, target);
 }
