@@ -252,10 +252,12 @@ WIDE_VECTOR_LOOP void paintDenseRle8InWideRegisters(ModuleGlobals* globals, RleR
     const int32_t leastDense = 4 * wide;
     const uint8_t* next = nullptr;
     const uint8_t* const end = heldBytes(globals, &next);
+    // A cursor into the row rather than a column, and each code's place taken before its
+    // stores: the 32-bit build then keeps the loop's values in its few registers.
     uint8_t* const pixels = row.pixels;
-    const int32_t safeColumn = row.bound - mostStored;
-    int32_t column = row.column;
-    while (column <= safeColumn && end - next >= 2 + mostStored) {
+    uint8_t* const safe = pixels + (row.bound - mostStored);
+    uint8_t* out = pixels + row.column;
+    while (out <= safe && end - next >= 2 + mostStored) {
         const uint8_t count = next[0];
         const uint8_t value = next[1];
         // Read as a big-endian word, an escape other than an absolute run is the only code
@@ -266,34 +268,32 @@ WIDE_VECTOR_LOOP void paintDenseRle8InWideRegisters(ModuleGlobals* globals, RleR
         // All ones for an absolute run (its count byte is 0), else 0.
         const intptr_t absolute = (static_cast<intptr_t>(count) - 1) >> (8 * sizeof(intptr_t) - 1);
         const int32_t painting = value & static_cast<int32_t>(absolute);
-        uint8_t* const out = pixels + column;
         const uint8_t* const data = next + 2;
+        next += (2 + absoluteRunBytes(false, value)) & absolute;
         for (int32_t i = 0; i < leastDense; i += wide) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
         }
         for (int32_t i = leastDense; i < painting; i += wide) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
         }
-        next += (2 + absoluteRunBytes(false, value)) & absolute;
-        column += painting;
-        if (column > safeColumn || end - next < 2 + mostStored) {
+        out += painting;
+        if (out > safe || end - next < 2 + mostStored) {
             break;
         }
         const uint8_t runCount = next[0];
         if (runCount == rleEscape) {
             continue;
         }
-        uint8_t* const run = pixels + column;
         const __m256i pattern = _mm256_set1_epi8(static_cast<char>(next[1]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(run), pattern);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pattern);
         for (int32_t i = wide; i < runCount; i += wide) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run + i), pattern);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pattern);
         }
         next += 2;
-        column += runCount;
+        out += runCount;
     }
     takeHeldUpTo(globals, next);
-    row.column = column;
+    row.column = static_cast<int32_t>(out - pixels);
 }
 
 // Runs and absolute runs that the read-ahead holds whole, painted with 16-byte stores from a
