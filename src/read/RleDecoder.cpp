@@ -30,7 +30,6 @@ struct RleRow {
     bool nibbles;    // RLE4: four bits a pixel, two pixels a byte
     uint8_t factor;  // RLE4: a pixel v is stored as v × factor
     int32_t column;  // the cursor; it stops at the bound
-    bool denseCodes; // RLE8 whose band before took half a byte of codes a pixel or more
 };
 
 // Every image column lies below the bound: widths are at most 32767.
@@ -511,7 +510,9 @@ RleState takeCode(ModuleGlobals* globals, RleRow& row) {
 
 // Every pixel that no code paints is 0: the columns before the cursor's start, those a delta
 // passes over and those after the last code are cleared as the codes reach them, and a row
-// that the codes do not name is cleared whole.
+// that the codes do not name is cleared whole. Built apart for dense RLE8 codes, so that the
+// loop of every other stream is compiled as if that one did not exist.
+template <bool denseRle8>
 void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     if (globals->fileRow != globals->rleLine) {
         std::memset(row.pixels, 0, static_cast<size_t>(globals->lineBytes));
@@ -523,14 +524,14 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     ++globals->rleLine;
     RleState state = rleTakeCode;
     while (state == rleTakeCode) {
-#if defined(vectorLoopRuns)
-        if (row.denseCodes) {
-            paintDenseRle8InWideRegisters(globals, row);
-        }
-#endif
         if (row.nibbles) {
             paintHeldCodes<true>(globals, row);
         } else {
+#if defined(vectorLoopRuns)
+            if (denseRle8) {
+                paintDenseRle8InWideRegisters(globals, row);
+            }
+#endif
             paintHeldCodes<false>(globals, row);
         }
         state = takeCode(globals, row);
@@ -553,11 +554,15 @@ bool denseCodes(const ModuleGlobals* globals) {
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, false, 1, 0, denseCodes(globals)};
-    decodeRleRow(globals, target);
+    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, false, 1, 0};
+    if (denseCodes(globals)) {
+        decodeRleRow<true>(globals, target);
+    } else {
+        decodeRleRow<false>(globals, target);
+    }
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, true, nibbleFactor(info), 0, false};
-    decodeRleRow(globals, target);
+    RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, true, nibbleFactor(info), 0};
+    decodeRleRow<false>(globals, target);
 }
