@@ -540,8 +540,11 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     globals->rleX = static_cast<int16_t>(row.column);
 }
 
-// Codes of half a byte a pixel or more: a photograph's take about one, a screenshot's a fifth.
-// The band before tells, since a picture's bands seldom differ much.
+// RLE8 codes of half a byte a pixel or more, where AVX registers run: a photograph's take about
+// one, a screenshot's a fifth, and the latter's runs follow runs in patterns that the branch
+// of paintHeldCodesInRegisters predicts. The band before tells (the first band has none), since
+// a picture's bands seldom differ much; either loop paints the same pixels, so the choice
+// changes the time alone.
 bool denseCodes(const ModuleGlobals* globals) {
 #if defined(vectorLoopRuns)
     const int64_t bandPixels = static_cast<int64_t>(globals->chunkRows) * globals->lineBytes;
