@@ -57,7 +57,7 @@ VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uin
 #if defined(_WIN32) && defined(__i386__)
 // Through 32-byte AVX registers, where the processor and the system have them: a row of a few
 // hundred bytes then takes half the steps.
-__attribute__((target("avx"))) inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+WIDE_VECTOR_LOOP inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
     copyBytesBy<32>(to, from, count);
 }
 #endif
@@ -74,12 +74,6 @@ inline bool stringCopyIsFast() {
 }
 inline const bool fastStringCopy = stringCopyIsFast();
 
-// The processor has AVX and the system saves its registers. Asked once, when the program or
-// library is loaded; the check's own table is filled first, whatever the order of loading.
-inline const bool wideVectorsRun = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
 #endif
 
 // memcpy's contract: the blocks do not overlap.

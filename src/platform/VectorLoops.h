@@ -14,3 +14,14 @@
 #define VECTOR_LOOP __attribute__((target("sse2")))
 #define vectorLoopRuns() __builtin_cpu_supports("sse2")
 #endif
+
+#if defined(__SSE2__) || defined(__i386__)
+// Loops over 32-byte AVX registers, built for them and run only where the processor has AVX and
+// the system saves its registers. Asked once, when the program or library is loaded; the
+// check's own table is filled first, whatever the order of loading.
+#define WIDE_VECTOR_LOOP __attribute__((target("avx")))
+inline const bool wideVectorsRun = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif

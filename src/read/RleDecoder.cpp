@@ -1,6 +1,9 @@
 #include "read/RleDecoder.h"
 
 #include <cstring>
+#if defined(__SSE2__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "entry/ResultCodes.h"
 #include "format/RleCodes.h"
@@ -234,6 +237,64 @@ VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t
     }
 }
 
+// RLE8 codes away from the row's end and the held bytes' end where they are dense, as a
+// photograph's are: there a run is followed by an absolute run two times in three at random,
+// and a mispredicted branch on which of the two comes costs more than a code takes to paint.
+// Each step paints an absolute run if the code is one and nothing if it is a run, by masks
+// alone (the bytes after a run's code are stored either way, past the cursor, where the codes
+// that follow paint over them), then the run that nearly always follows, by a branch that
+// seldom fails. Each code's place follows from the two bytes before it and waits on no choice;
+// 32-byte stores keep the steps within what the processor stores in the time. Stops where
+// paintHeldCodesInRegisters checks each code, and before any code but a run or an absolute run.
+WIDE_VECTOR_LOOP void paintDenseRle8InWideRegisters(ModuleGlobals* globals, RleRow& row) {
+    const int32_t wide = 2 * wideBytes;
+    const int32_t leastDense = 4 * wide;
+    const uint8_t* next = nullptr;
+    const uint8_t* const end = heldBytes(globals, &next);
+    // A cursor into the row rather than a column, and each code's place taken before its
+    // stores: the 32-bit build then keeps the loop's values in its few registers.
+    uint8_t* const pixels = row.pixels;
+    uint8_t* const safe = pixels + (row.bound - mostStored);
+    uint8_t* out = pixels + row.column;
+    while (out <= safe && end - next >= 2 + mostStored) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        // Read as a big-endian word, an escape other than an absolute run is the only code
+        // below 3: one test, seldom taken, where two would branch on the kind of code.
+        if ((count << 8 | value) <= rleDelta) {
+            break;
+        }
+        // All ones for an absolute run (its count byte is 0), else 0.
+        const intptr_t absolute = (static_cast<intptr_t>(count) - 1) >> (8 * sizeof(intptr_t) - 1);
+        const int32_t painting = value & static_cast<int32_t>(absolute);
+        const uint8_t* const data = next + 2;
+        next += (2 + absoluteRunBytes(false, value)) & absolute;
+        for (int32_t i = 0; i < leastDense; i += wide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        }
+        for (int32_t i = leastDense; i < painting; i += wide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        }
+        out += painting;
+        if (out > safe || end - next < 2 + mostStored) {
+            break;
+        }
+        const uint8_t runCount = next[0];
+        if (runCount == rleEscape) {
+            continue;
+        }
+        const __m256i pattern = _mm256_set1_epi8(static_cast<char>(next[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pattern);
+        for (int32_t i = wide; i < runCount; i += wide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pattern);
+        }
+        next += 2;
+        out += runCount;
+    }
+    takeHeldUpTo(globals, next);
+    row.column = static_cast<int32_t>(out - pixels);
+}
+
 // Runs and absolute runs that the read-ahead holds whole, painted with 16-byte stores from a
 // local cursor over its bytes. Away from the row's end and the held bytes' end every code has
 // room for its stores and is held whole, and is painted unchecked. Near them each is checked:
@@ -449,7 +510,9 @@ RleState takeCode(ModuleGlobals* globals, RleRow& row) {
 
 // Every pixel that no code paints is 0: the columns before the cursor's start, those a delta
 // passes over and those after the last code are cleared as the codes reach them, and a row
-// that the codes do not name is cleared whole.
+// that the codes do not name is cleared whole. Built apart for dense RLE8 codes, so that the
+// loop of every other stream is compiled as if that one did not exist.
+template <bool denseRle8>
 void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     if (globals->fileRow != globals->rleLine) {
         std::memset(row.pixels, 0, static_cast<size_t>(globals->lineBytes));
@@ -464,6 +527,11 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
         if (row.nibbles) {
             paintHeldCodes<true>(globals, row);
         } else {
+#if defined(vectorLoopRuns)
+            if (denseRle8) {
+                paintDenseRle8InWideRegisters(globals, row);
+            }
+#endif
             paintHeldCodes<false>(globals, row);
         }
         state = takeCode(globals, row);
@@ -472,14 +540,32 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     globals->rleX = static_cast<int16_t>(row.column);
 }
 
+// RLE8 codes of half a byte a pixel or more, where AVX registers run: a photograph's take about
+// one, a screenshot's a fifth, and the latter's runs follow runs in patterns that the branch
+// of paintHeldCodesInRegisters predicts. The band before tells (the first band has none), since
+// a picture's bands seldom differ much; either loop paints the same pixels, so the choice
+// changes the time alone.
+bool denseCodes(const ModuleGlobals* globals) {
+#if defined(vectorLoopRuns)
+    const int64_t bandPixels = static_cast<int64_t>(globals->chunkRows) * globals->lineBytes;
+    return wideVectorsRun && 2 * static_cast<int64_t>(globals->fileBuffer.lastTaken) >= bandPixels;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
     RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, false, 1, 0};
-    decodeRleRow(globals, target);
+    if (denseCodes(globals)) {
+        decodeRleRow<true>(globals, target);
+    } else {
+        decodeRleRow<false>(globals, target);
+    }
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
     RleRow target = {row, columnBound(globals->lineBytes), globals->lineBytes, true, nibbleFactor(info), 0};
-    decodeRleRow(globals, target);
+    decodeRleRow<false>(globals, target);
 }
