@@ -1,6 +1,7 @@
-// Loops over 16-byte SSE2 registers. The 32-bit build is made for processors without SSE2, so
-// there such a loop is compiled for SSE2 alone and runs only where the processor reports it;
-// the 64-bit build always has it.
+// Loops over 16-byte SSE2 registers and 32-byte AVX ones. The 32-bit build is made for
+// processors without SSE2, so there an SSE2 loop is compiled for SSE2 alone and runs only where
+// the processor reports it; the 64-bit build always has SSE2. AVX loops are asked for at run
+// time in both builds.
 #pragma once
 
 #if defined(__SSE2__) || defined(__i386__)
