@@ -1,5 +1,5 @@
-// _lread, _lwrite and _llseek over POSIX descriptors, with optional fault limits per
-// descriptor so tests can cut a file short or fill the disk at a chosen byte.
+// _lread, _lwrite and _llseek over POSIX descriptors, with optional faults per descriptor so
+// tests can cut a file short, fill the disk at a chosen byte or make it unable to seek.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@ namespace {
 struct FileLimits {
     int64_t readLimit = -1;
     int64_t writeLimit = -1;
+    bool seeksFail = false;
 };
 
 std::map<HFILE, FileLimits>& limitTable() {
@@ -38,8 +39,8 @@ FileLimits limitsOf(HFILE file) {
 
 }  // namespace
 
-void nativeSetFileLimits(HFILE file, int64_t readLimit, int64_t writeLimit) {
-    limitTable()[file] = FileLimits{readLimit, writeLimit};
+void nativeSetFileLimits(HFILE file, int64_t readLimit, int64_t writeLimit, bool seeksFail) {
+    limitTable()[file] = FileLimits{readLimit, writeLimit, seeksFail};
 }
 
 void nativeClearFileLimits(HFILE file) {
@@ -76,6 +77,9 @@ extern "C" UINT _lwrite(HFILE file, const char* buffer, UINT count) {
 }
 
 extern "C" LONG _llseek(HFILE file, LONG offset, int origin) {
+    if (limitsOf(file).seeksFail) {
+        return HFILE_ERROR;
+    }
     const off_t position = lseek(file, offset, origin);
     // The Windows routine works in 32-bit positions.
     if (position < 0 || position > 0x7FFFFFFF) {

@@ -15,8 +15,9 @@
 void nativeSetVersion(DWORD version);
 
 // File faults on one descriptor: reads deliver nothing at or past readLimit, writes stop at
-// writeLimit (a full disk). -1 lifts a limit.
-void nativeSetFileLimits(HFILE file, int64_t readLimit, int64_t writeLimit);
+// writeLimit (a full disk), -1 lifting either; with seeksFail every _llseek answers
+// HFILE_ERROR and leaves the position where it was.
+void nativeSetFileLimits(HFILE file, int64_t readLimit, int64_t writeLimit, bool seeksFail);
 void nativeClearFileLimits(HFILE file);
 
 // A library that LoadLibraryA can find under its name (compared without regard to case).

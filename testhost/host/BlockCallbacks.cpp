@@ -78,8 +78,12 @@ int16_t HOSTCALL TestHostCallbacks::allocate(int32_t size, int32_t* id) {
 
 void* HOSTCALL TestHostCallbacks::lock(int32_t id, int32_t flag) {
     HostState& host = state();
+    const int call = ++host.counters.lockCalls;
     if (flag != 1) {
         ++host.counters.badLockFlags;
+    }
+    if (faults().lockFailAt == call) {
+        return nullptr;  // no memory to bring the buffer in: it stays unlocked
     }
     const auto found = host.buffers.find(id);
     if (found == host.buffers.end()) {

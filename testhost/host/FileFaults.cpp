@@ -14,6 +14,7 @@ namespace {
 struct FileLimits {
     int64_t readLimit = -1;
     int64_t writeLimit = -1;
+    bool seeksFail = false;
 };
 
 std::map<int32_t, FileLimits>& limitTable() {
@@ -28,6 +29,7 @@ FileLimits limitsOf(HFILE file) {
 
 typedef UINT(WINAPI* ReadProc)(HFILE file, LPVOID buffer, UINT count);
 typedef UINT(WINAPI* WriteProc)(HFILE file, LPCCH buffer, UINT count);
+typedef LONG(WINAPI* SeekProc)(HFILE file, LONG offset, int origin);
 
 // The system's own routine, found by name: a call through this library's imports could land
 // in the wrapper itself when the module is the executable.
@@ -67,6 +69,11 @@ UINT WINAPI faultingWrite(HFILE file, LPCCH buffer, UINT count) {
     return allowed == 0 && count != 0 ? 0 : systemWrite(file, buffer, allowed);
 }
 
+LONG WINAPI faultingSeek(HFILE file, LONG offset, int origin) {
+    static const SeekProc systemSeek = systemRoutine<SeekProc>("_llseek");
+    return limitsOf(file).seeksFail ? HFILE_ERROR : systemSeek(file, offset, origin);
+}
+
 void replaceSlot(IMAGE_THUNK_DATA* slot, uintptr_t routine) {
     DWORD protection = 0;
     if (VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection)) {
@@ -75,7 +82,7 @@ void replaceSlot(IMAGE_THUNK_DATA* slot, uintptr_t routine) {
     }
 }
 
-// Points the module's imports of _lread and _lwrite from KERNEL32 at the wrappers.
+// Points the module's imports of _lread, _lwrite and _llseek from KERNEL32 at the wrappers.
 void patchImports(HMODULE module) {
     uint8_t* base = reinterpret_cast<uint8_t*>(module);
     const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -104,6 +111,8 @@ void patchImports(HMODULE module) {
                 replaceSlot(slot, reinterpret_cast<uintptr_t>(&faultingRead));
             } else if (std::strcmp(routine, "_lwrite") == 0) {
                 replaceSlot(slot, reinterpret_cast<uintptr_t>(&faultingWrite));
+            } else if (std::strcmp(routine, "_llseek") == 0) {
+                replaceSlot(slot, reinterpret_cast<uintptr_t>(&faultingSeek));
             }
         }
     }
@@ -122,8 +131,8 @@ void routeModuleFiles(const void* codeAddress) {
     patchImports(module);
 }
 
-void setFileFaults(int32_t file, int64_t readLimit, int64_t writeLimit) {
-    limitTable()[file] = FileLimits{readLimit, writeLimit};
+void setFileFaults(int32_t file, int64_t readLimit, int64_t writeLimit, bool seeksFail) {
+    limitTable()[file] = FileLimits{readLimit, writeLimit, seeksFail};
 }
 
 void clearFileFaults(int32_t file) {
@@ -136,8 +145,8 @@ void clearFileFaults(int32_t file) {
 
 void routeModuleFiles(const void*) {}
 
-void setFileFaults(int32_t file, int64_t readLimit, int64_t writeLimit) {
-    nativeSetFileLimits(file, readLimit, writeLimit);
+void setFileFaults(int32_t file, int64_t readLimit, int64_t writeLimit, bool seeksFail) {
+    nativeSetFileLimits(file, readLimit, writeLimit, seeksFail);
 }
 
 void clearFileFaults(int32_t file) {

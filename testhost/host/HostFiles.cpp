@@ -67,9 +67,9 @@ void TestHost::applyFileFaults() {
     if (block_.dataFile == noFile) {
         return;
     }
-    if (faults.readFailAt < 0 && faults.writeFailAt < 0) {
+    if (faults.readFailAt < 0 && faults.writeFailAt < 0 && !faults.seeksFail) {
         clearFileFaults(block_.dataFile);
     } else {
-        setFileFaults(block_.dataFile, faults.readFailAt, faults.writeFailAt);
+        setFileFaults(block_.dataFile, faults.readFailAt, faults.writeFailAt, faults.seeksFail);
     }
 }

@@ -42,9 +42,11 @@ struct HostFaults {
     int newHandleFailAt = 0;       // that newHandle call returns null
     int allocateFailAt = 0;        // that allocate call returns allocateCode
     int16_t allocateCode = -108;
+    int lockFailAt = 0;            // that lock call answers null and locks nothing
     int abortAtCall = 0;           // that testAbort call answers non-zero
     int64_t readFailAt = -1;       // file reads deliver nothing at or past this byte offset
     int64_t writeFailAt = -1;      // file writes stop at this byte offset (a full disk)
+    bool seeksFail = false;        // every _llseek on the file answers HFILE_ERROR (from the next call on)
     int16_t getEofCode = 0;        // GetEOF returns this code when non-zero
     bool openReadFails = false;    // openRead returns 0
     bool openWriteFails = false;   // openWrite returns 0
@@ -70,7 +72,8 @@ struct HostReport {
                                     // descriptors included) and not disposed
     int allocateCalls = 0;
     int liveBuffers = 0;            // allocated and not released
-    int bufferLockBalance = 0;      // lock calls minus unlock calls, over all buffers
+    int lockCalls = 0;              // lock calls, those that answered null included
+    int bufferLockBalance = 0;      // locks that took minus unlock calls, over all buffers
     int badLockFlags = 0;           // lock calls whose flag was not 1
     int unlockOfUnlocked = 0;       // unlock of a buffer that was not locked
     int releaseOfLocked = 0;        // release of a buffer still locked

@@ -1,11 +1,11 @@
-// WriteFinish when the file's position cannot be told: errSeek, no fill and no length, yet the
-// buffers are given back and the choices recorded; an earlier failure stays the result.
+// WriteFinish when the file's position cannot be told (the host's file stops answering seeks
+// after the last row): errSeek, no fill and no length, yet the buffers are given back and the
+// choices recorded; an earlier failure stays the result.
 #include <gtest/gtest.h>
 
 #include "TempFile.h"
 #include "TestHost.h"
 #include "entry/EntryPoint.h"
-#include "entry/ModuleGlobals.h"
 #include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 
@@ -40,8 +40,7 @@ TEST(WriteFinishTest, APositionThatCannotBeTold) {
             ASSERT_EQ(host.call(selectorWriteContinue), 0);
         }
         const size_t written = file.read().size();
-        ModuleGlobals* globals = static_cast<ModuleGlobals*>(*host.globalsSlot());
-        globals->file = -1;  // the file handle of this family can no longer be positioned
+        host.faults.seeksFail = true;
         EXPECT_EQ(host.call(selectorWriteFinish), c.result);
         host.closeFile();
         const Bytes bytes = file.read();
