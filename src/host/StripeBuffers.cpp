@@ -14,12 +14,24 @@ int16_t allocateStripeBuffers(ModuleGlobals* globals, int32_t packBytes) {
     return globals->result;
 }
 
-void lockStripeBuffers(ModuleGlobals* globals) {
+// A host that cannot bring a buffer in answers the lock with null: that buffer stays unlocked,
+// so it is released without an unlock, and one locked before it is unlocked first.
+int16_t lockStripeBuffers(ModuleGlobals* globals) {
     globals->stripePtr = lockBuffer(globals, globals->stripeId);
-    globals->params->pixels = globals->stripePtr;
-    if (globals->packId != 0) {
+    if (globals->stripePtr != nullptr && globals->packId != 0) {
         globals->packPtr = lockBuffer(globals, globals->packId);
+        if (globals->packPtr == nullptr) {
+            unlockBuffer(globals, globals->stripeId);
+            globals->stripePtr = nullptr;
+        }
     }
+    if (globals->stripePtr == nullptr) {
+        discardStripeBuffers(globals);
+        globals->result = errNoMemory;
+        return globals->result;
+    }
+    globals->params->pixels = globals->stripePtr;
+    return errNone;
 }
 
 void discardStripeBuffers(ModuleGlobals* globals) {

@@ -58,7 +58,7 @@ void readStart(ModuleGlobals* globals) {
     if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
         globals->result = seekFile(globals->file, seekFromStart, static_cast<int32_t>(info->bitsOffset));
         if (globals->result == errNone) {
-            lockStripeBuffers(globals);
+            lockStripeBuffers(globals);  // a lock that fails leaves errNoMemory and no buffer
         } else {
             discardStripeBuffers(globals);
         }

@@ -23,7 +23,7 @@ void estimateStart(ModuleGlobals* globals) {
     }
     globals->stripeRows = stripeRowsFor(info->biHeight, globals->lineBytes);
     if (allocateStripeBuffers(globals, 0) == errNone) {
-        lockStripeBuffers(globals);
+        lockStripeBuffers(globals);  // a lock that fails leaves errNoMemory and no buffer
     }
     block->planeCount = 1;
     block->firstPlane = 0;

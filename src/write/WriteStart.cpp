@@ -34,7 +34,8 @@ void describePlanes(ModuleGlobals* globals, uint16_t depth) {
 // Writes headers and palette, then obtains the stripe buffer (and for uncompressed 4-bit rows
 // the pack buffer) and asks for the first band. The rows follow the palette with no seek.
 void writeStart(ModuleGlobals* globals) {
-    // No file of this family yet: WriteFinish ends only a file that this phase began.
+    // No file of this family yet: WriteFinish ends only a file that this phase began and
+    // handed over with its buffers.
     globals->file = 0;
     if (!layOutSave(globals)) {
         return;
@@ -45,6 +46,7 @@ void writeStart(ModuleGlobals* globals) {
         return;
     }
     if (writeHeaders(globals) != errNone) {
+        globals->file = 0;
         return;
     }
     const BmpInfo* info = savedInfo(globals);
@@ -55,6 +57,9 @@ void writeStart(ModuleGlobals* globals) {
     }
     if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
         lockStripeBuffers(globals);
+    }
+    if (globals->result != errNone) {
+        globals->file = 0;  // nothing held: a WriteFinish after this ends no file
     }
     describeFirstSaveBand(globals);
 }

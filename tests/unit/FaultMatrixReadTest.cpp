@@ -1,6 +1,6 @@
 // The read family under every fault a host or a disk can give, for files of every depth and
-// compression: each newHandle call failing in turn, each allocate call failing in turn, reads
-// failing from every byte on, the file cut at every length, and the user cancelling at every
+// compression: each newHandle call failing in turn, each allocate call failing in turn, each
+// lock call answering null in turn, reads failing from every byte on, the file cut at every length, and the user cancelling at every
 // row. Each outcome is the code the failure gives, with no buffer, no lock and no pixels left
 // behind, nothing disposed of, and the rows of the bands delivered before a cancel as a read
 // to the end gives them.
@@ -123,6 +123,32 @@ TEST_F(FaultMatrixReadTest, EveryAllocateCallFailingInTurn) {
         }
     }
     reportCases("read, allocate", cases);
+}
+
+// A host with no memory to bring a buffer in answers its lock with null. ReadStart then fails
+// with errNoMemory, having released what it obtained, and a ReadContinue and a ReadFinish
+// that a host calls all the same find nothing to fill and nothing to give back.
+TEST_F(FaultMatrixReadTest, EveryLockCallAnsweringNullInTurn) {
+    int cases = 0;
+    for (size_t f = 0; f < fixtures_.size(); ++f) {
+        const int calls = cleanReads_[f].report.lockCalls;
+        ASSERT_GE(calls, 1);
+        for (int failAt = 1; failAt <= calls; ++failAt, ++cases) {
+            SCOPED_TRACE(fixtures_[f].name + ", lock call " + std::to_string(failAt));
+            TestHost host(ENTRYPOINT1);
+            host.faults.lockFailAt = failAt;
+            const TestHost::ReadOutcome outcome = readBytes(host, fixtures_[f].file);
+            EXPECT_EQ(outcome.result, errNoMemory);
+            EXPECT_EQ(host.block().pixels, nullptr);
+            EXPECT_EQ(host.call(selectorReadContinue), errNone);
+            EXPECT_EQ(host.call(selectorReadFinish), errNone);
+            const HostReport report = host.report();
+            EXPECT_EQ(report.lockCalls, failAt);
+            EXPECT_EQ(report.testAbortCalls, 0);
+            expectReadEnded(host, outcome);
+        }
+    }
+    reportCases("read, lock", cases);
 }
 
 // Before the pixel data a failed read may also trip a test of the probe; from the pixel data

@@ -1,6 +1,6 @@
 // The save families (options, estimate, write) under every fault a host or a disk can give,
 // for images of every kind the module writes, each depth and compression: each newHandle and
-// each allocate call failing in turn, the disk filling at every byte, the user cancelling at
+// each allocate call failing in turn, each lock call answering null in turn, the disk filling at every byte, the user cancelling at
 // every row, and each descriptor operation failing. Each outcome is the code the failure
 // gives, with no buffer, no lock and no pixels left behind, every descriptor disposed of at
 // most once, and a file that ends as the write phases promise.
@@ -12,6 +12,7 @@
 #include "FaultMatrix.h"
 #include "TempFile.h"
 #include "entry/EntryPoint.h"
+#include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 #include "options/OptionKeys.h"
 
@@ -95,6 +96,8 @@ struct CleanSave {
     int newHandleCalls = 0;
     int estimateAllocateCalls = 0;
     int allocateCalls = 0;
+    int estimateLockCalls = 0;
+    int lockCalls = 0;
     DescriptorItems recorded;
 };
 
@@ -106,9 +109,11 @@ CleanSave saveClean(const SaveFixture& fixture, const HostImage& image) {
     EXPECT_EQ(host.runOptions(image), errNone);
     EXPECT_EQ(host.runEstimate(image).result, errNone);
     clean.estimateAllocateCalls = host.report().allocateCalls;
+    clean.estimateLockCalls = host.report().lockCalls;
     EXPECT_EQ(host.writeFile(file.path(), image), errNone);
     clean.newHandleCalls = host.report().newHandleCalls;
     clean.allocateCalls = host.report().allocateCalls;
+    clean.lockCalls = host.report().lockCalls;
     EXPECT_TRUE(host.currentDescriptor(&clean.recorded));
     clean.file = file.read();
     clean.bitsOffset = littleEndian32(clean.file, 10);
@@ -227,6 +232,50 @@ TEST_F(FaultMatrixSaveTest, EveryAllocateCallFailingInTurn) {
         }
     });
     reportCases("save, allocate", cases);
+}
+
+// A host with no memory to bring a buffer in answers its lock with null. The start phase then
+// fails with errNoMemory, having released what it obtained, and the finish phase that a host
+// calls all the same gives nothing back and leaves the file as WriteStart left it: headers and
+// palette with the provisional bfSize, no fill, no length.
+TEST_F(FaultMatrixSaveTest, EveryLockCallAnsweringNullInTurn) {
+    int cases = 0;
+    forEachShape([&](const SaveFixture& fixture, const HostImage& image, const CleanSave& clean,
+                     const std::string& shape) {
+        ASSERT_GE(clean.lockCalls, 1);
+        for (int failAt = 1; failAt <= clean.lockCalls; ++failAt, ++cases) {
+            SCOPED_TRACE(shape + ", lock call " + std::to_string(failAt));
+            TestHost host(ENTRYPOINT1);
+            host.setScripting(0, itemsFor(fixture));
+            host.faults.lockFailAt = failAt;
+            TempFile file(".bmp");
+            ASSERT_EQ(host.runOptions(image), errNone);
+            const bool inEstimate = failAt <= clean.estimateLockCalls;
+            int16_t result = host.runEstimate(image).result;
+            if (inEstimate) {
+                EXPECT_EQ(host.call(selectorEstimateFinish), errNone);
+            } else {
+                ASSERT_EQ(result, errNone);
+                ASSERT_TRUE(host.openForWriting(file.path()));
+                result = host.writeOpenFile(image);
+                EXPECT_EQ(host.call(selectorWriteFinish), errNone);
+                host.closeFile();
+            }
+            EXPECT_EQ(result, errNoMemory);
+            EXPECT_EQ(host.report().lockCalls, failAt);
+            EXPECT_EQ(host.report().testAbortCalls, 0);
+            expectHostLeftClean(host);
+            const Bytes bytes = file.read();
+            if (inEstimate) {
+                EXPECT_TRUE(bytes.empty());
+            } else {
+                ASSERT_EQ(bytes.size(), clean.bitsOffset);
+                EXPECT_TRUE(samePrefix(bytes, clean.file, clean.bitsOffset));
+                EXPECT_EQ(littleEndian32(bytes, 2), clean.bitsOffset) << "the provisional bfSize";
+            }
+        }
+    });
+    reportCases("save, lock", cases);
 }
 
 TEST_F(FaultMatrixSaveTest, TheDiskFillingAtEveryByte) {
