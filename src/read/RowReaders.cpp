@@ -1,5 +1,7 @@
 #include "read/RowReaders.h"
 
+#include <cstring>
+
 #include "io/FilePrimitives.h"
 #include "read/NibblePixels.h"
 #include "read/RleDecoder.h"
@@ -28,6 +30,10 @@ void readBitmapRow(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
 void readNibbleRow(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
     const uint8_t* packed = takeHeldBytes(globals, static_cast<uint32_t>(globals->diskRowBytes));
     if (packed == nullptr) {
+        // A row that the file cuts short would keep what the pack buffer held, which is an
+        // earlier row or nothing, by how many rows the read-ahead served: its missing pixels
+        // are 0 at every buffer size instead.
+        std::memset(globals->packPtr, 0, static_cast<size_t>(globals->diskRowBytes));
         readBlock(globals, globals->packPtr, globals->diskRowBytes);
         packed = globals->packPtr;
     }

@@ -4,7 +4,8 @@
 // same order, and the same file position and length at every return to the host and at every
 // callback but the cancel test and the progress report (once a row, where a band's rows may
 // still be in the buffer), also when reads or writes fail at any byte, the file is cut short,
-// or the user cancels at any row.
+// or the user cancels at any row. The band of a read call that fails with errRead is compared
+// too, byte for byte as the stripe holds it: a host may still copy it out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "TestHost.h"
 #include "entry/EntryPoint.h"
 #include "entry/Phases.h"
+#include "entry/ResultCodes.h"
 #include "io/FileBuffer.h"
 #include "platform/Win32.h"
 
@@ -34,6 +36,7 @@ struct Observer {
     NewHandleProc newHandle = nullptr;
     BufferServices buffers = {};
     DescriptorWriter writer = {};
+    std::vector<Bytes> failedBands;  // the stripe's rows of each area a read call left with errRead
 };
 Observer* observer = nullptr;
 
@@ -53,6 +56,11 @@ void note(const std::string& what) {
 void HOSTCALL observedEntry(int16_t selector, FormatParamBlock* block, Handle* slot, int16_t* result) {
     ENTRYPOINT1(selector, block, slot, result);
     note("return " + std::to_string(selector) + " " + std::to_string(*result));
+    if (selector == selectorReadContinue && *result == errRead && block->pixels != nullptr) {
+        const uint8_t* rows = block->pixels;
+        const size_t bytes = static_cast<size_t>(block->area.bottom - block->area.top) * block->lineStep;
+        observer->failedBands.emplace_back(rows, rows + bytes);
+    }
 }
 
 uint8_t HOSTCALL observedTestAbort() {
@@ -136,6 +144,7 @@ struct Outcome {
     HostImage image;  // read: what was delivered
     Bytes file;       // save: what was written
     std::vector<std::string> events;
+    std::vector<Bytes> failedBands;
 };
 
 // A fault to inject, named for the failure message.
@@ -163,6 +172,7 @@ Outcome readWith(uint32_t capacity, const Bytes& file, const Fault& fault) {
         run.image = outcome.image;
     }
     run.events = watching.events;
+    run.failedBands = watching.failedBands;
     setFileBufferCapacity(fileBufferBytes);
     return run;
 }
@@ -206,6 +216,7 @@ void expectSameRun(const Outcome& unbuffered, const Outcome& buffered) {
     EXPECT_EQ(buffered.image.rows, unbuffered.image.rows);
     EXPECT_EQ(buffered.image.cols, unbuffered.image.cols);
     EXPECT_TRUE(buffered.file == unbuffered.file) << "the written file differs";
+    EXPECT_TRUE(buffered.failedBands == unbuffered.failedBands) << "the band of a failed read differs";
 }
 
 // Faults at `points` bytes spread over a file of `length` bytes, the first and last included,
@@ -289,6 +300,25 @@ TEST(FileBufferTest, ReadsGiveWhatOneCallPerPrimitiveGives) {
                 expectSameRun(unbuffered, readWith(capacity, file, fault));
             }
         }
+    }
+}
+
+// A 4-bit file of 8 x 2 pixels whose second row the file cuts after 2 of its 4 bytes: its last
+// four pixels are 0 however many rows the read-ahead served, and the band still arrives.
+TEST(FileBufferTest, TheMissingPixelsOfACut4BitRowAre0AtEveryCapacity) {
+    BmpFields fields;
+    fields.width = 8;
+    fields.height = 2;
+    fields.bitCount = 4;
+    fields.clrUsed = 16;
+    const Bytes file = makeBmp(fields, std::vector<Rgb>(16, Rgb{1, 2, 3}), {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+    const Bytes band = {9, 10, 11, 12, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};  // the top row first
+    for (uint32_t capacity : {0u, 1u, 7u, fileBufferBytes}) {
+        SCOPED_TRACE("buffer of " + std::to_string(capacity));
+        const Outcome run = readWith(capacity, file, Fault{"cut"});
+        EXPECT_EQ(run.result, errRead);
+        ASSERT_EQ(run.failedBands.size(), 1u);
+        EXPECT_EQ(run.failedBands[0], band);
     }
 }
 
