@@ -31,3 +31,8 @@ int16_t stripeRowsFor(int32_t height, int32_t lineBytes) {
     const int16_t rows = static_cast<int16_t>(total / static_cast<uint32_t>(lineBytes));
     return rows < 1 ? 1 : rows;
 }
+
+int64_t topDownRowOffset(uint32_t bitsOffset, int32_t row, int32_t rowBytes) {
+    const int64_t offset = static_cast<int64_t>(bitsOffset) + static_cast<int64_t>(row) * rowBytes;
+    return offset > largestFileOffset ? -1 : offset;
+}

@@ -15,6 +15,10 @@ const int32_t windowsEntryBytes = 4;  // blue, green, red, 0
 // The stripe buffer holds whole rows up to this many bytes, or one row that is longer.
 const uint32_t stripeBufferLimit = 0x10000;
 
+// The last file position a host can name: it holds file sizes and positions in signed 32
+// bits, as the platform's seek does.
+const int64_t largestFileOffset = INT32_MAX;
+
 // Bits of a row brought up to a multiple of 32, in bytes, in signed 32-bit arithmetic.
 int32_t diskRowSize(int32_t depth, int32_t width);
 // Bytes of one row in the stripe buffer: one byte per pixel brought up to a multiple of 4 for
@@ -24,3 +28,6 @@ int32_t stripeRowSize(int32_t depth, int32_t width);
 int32_t fullPaletteSize(int32_t depth);
 // Whole rows that fit the stripe buffer, at least 1; lineBytes must not be 0.
 int16_t stripeRowsFor(int32_t height, int32_t lineBytes);
+// Where row `row` of a top-down file's pixel data begins, in 64 bits, or -1 when that lies
+// past largestFileOffset, where no seek reaches.
+int64_t topDownRowOffset(uint32_t bitsOffset, int32_t row, int32_t rowBytes);

@@ -16,13 +16,12 @@
 namespace {
 
 // A top-down file holds the band's rows contiguously, top row first, starting with image row
-// `top`: one seek reaches them.
+// `top`: one seek reaches them. Both terms of the offset are bounded (offsets below 2^32,
+// 32767 rows of at most 98304 bytes), but their sum may lie beyond what a seek can name.
 int16_t seekToBand(ModuleGlobals* globals, const BmpInfo* info) {
-    const int64_t rowBytes = diskRowSize(info->biBitCount, info->biWidth);
-    const int64_t offset = static_cast<int64_t>(info->bitsOffset) + globals->params->area.top * rowBytes;
-    // Both terms are bounded (offsets below 2^32, 32767 rows of at most 98304 bytes), but
-    // their sum may lie beyond what a seek can name.
-    if (offset > INT32_MAX) {
+    const int64_t offset = topDownRowOffset(info->bitsOffset, globals->params->area.top,
+                                            diskRowSize(info->biBitCount, info->biWidth));
+    if (offset < 0) {
         return errSeek;
     }
     return seekFile(globals->file, seekFromStart, static_cast<int32_t>(offset));

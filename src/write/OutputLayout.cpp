@@ -85,3 +85,10 @@ void computeLayout(ModuleGlobals* globals) {
     globals->diskRowBytes = diskRowSize(info->biBitCount, info->biWidth);
     globals->lineBytes = stripeRowSize(info->biBitCount, info->biWidth);
 }
+
+int64_t longestFileBytes(uint32_t bitsOffset, int32_t height, int32_t diskRowBytes, bool coded) {
+    const int64_t endOfBitmapBytes = 2;
+    const int64_t rowBytes = coded ? UINT16_MAX : diskRowBytes;
+    const int64_t end = bitsOffset + static_cast<int64_t>(height) * rowBytes + (coded ? endOfBitmapBytes : 0);
+    return (end + 3) / 4 * 4;
+}

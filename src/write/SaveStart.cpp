@@ -4,26 +4,9 @@
 
 #include "entry/AllocateInfo.h"
 #include "entry/ResultCodes.h"
+#include "format/BmpLayout.h"
 #include "write/OutputLayout.h"
 #include "host/HostCalls.h"
-
-namespace {
-
-// The host holds file sizes and positions in signed 32 bits.
-const int64_t largestFileBytes = INT32_MAX;
-// The end-of-bitmap code that ends a code stream.
-const int64_t endOfBitmapBytes = 2;
-
-// The longest file the layout can give, with its fill to a multiple of 4, in 64 bits: raw rows
-// all have the disk row size, and each coded row's codes are counted in 16 bits.
-int64_t longestFileBytes(const ModuleGlobals* globals, const BmpInfo* info) {
-    const bool coded = info->biCompression != compressNone;
-    const int64_t rowBytes = coded ? UINT16_MAX : globals->diskRowBytes;
-    const int64_t end = info->bitsOffset + info->biHeight * rowBytes + (coded ? endOfBitmapBytes : 0);
-    return (end + 3) / 4 * 4;
-}
-
-}  // namespace
 
 bool layOutSave(ModuleGlobals* globals) {
     if (allocateInfo(globals) != errNone) {
@@ -43,7 +26,8 @@ bool layOutSave(ModuleGlobals* globals) {
     // A file of 2 GiB or more could not be named by the host's sizes, nor its end reached by a
     // seek: refused before anything is written. Only raw 24-bit files get that long; coded
     // files stay below 1078 + 32767 x 65535 bytes.
-    if (longestFileBytes(globals, info) > largestFileBytes) {
+    const bool coded = info->biCompression != compressNone;
+    if (longestFileBytes(info->bitsOffset, info->biHeight, globals->diskRowBytes, coded) > largestFileOffset) {
         globals->result = errBadParameters;
         return false;
     }

@@ -251,7 +251,10 @@ TEST(SavePhasesTest, ImagesWithoutColumnsOrWithNegativeHeightsAreRefused) {
 // The host holds file sizes and positions in signed 32 bits, so a file ends below 2^31 bytes.
 // Raw 24-bit rows reach that: the largest accepted files are estimated exactly, and a file one
 // row or one column longer is refused at both start phases before a buffer, a band or a byte.
-// Neither needs the image's pixels: no row is asked for.
+// 24788 x 28878 (Windows) and 31102 x 23015 (OS/2) end 2 bytes short of 2^31, so their fill
+// makes them 2^31 bytes long: refused, beside neighbours one row or one column smaller (a
+// column less of 24788 keeps the padded row). Neither needs the image's pixels: no row is
+// asked for.
 TEST(SavePhasesTest, FilesOf2GiBOrMoreAreRefusedBeforeAnything) {
     struct Case {
         const char* kind;
@@ -263,6 +266,10 @@ TEST(SavePhasesTest, FilesOf2GiBOrMoreAreRefusedBeforeAnything) {
         {"RGB, Windows", 21845, 32767, 54 + 32767LL * 65536}, {"RGB, Windows", 21846, 32767, 0},
         {"RGB, Windows", 32767, 21845, 54 + 21845LL * 98304}, {"RGB, Windows", 32767, 21846, 0},
         {"RGB, OS/2", 21846, 32767, 0},
+        {"RGB, Windows", 24788, 28878, 0}, {"RGB, Windows", 24787, 28878, 0},
+        {"RGB, Windows", 24788, 28877, 54 + 28877LL * 74364}, {"RGB, Windows", 24786, 28878, 54 + 28878LL * 74360},
+        {"RGB, OS/2", 31102, 23015, 0}, {"RGB, OS/2", 31102, 23014, 26 + 23014LL * 93308},
+        {"RGB, OS/2", 31101, 23015, 26 + 23015LL * 93304},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.cols) + " x " + std::to_string(c.rows));
