@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct SaveKind {
     uint32_t compression;
 };
 extern const std::vector<SaveKind> saveKinds;
+// GoogleTest's printer for a case's parameter: the kind's name rather than its bytes.
+inline void PrintTo(const SaveKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 // The kind of that name; a name that is none fails the test.
 const SaveKind& kindNamed(const std::string& name);
 

@@ -223,6 +223,8 @@ TEST(SavePhasesTest, StartPhasesWithoutRecordMemoryStop) {
     EXPECT_EQ(host.report().allocateCalls, 0);
 }
 
+// The host's 16-bit sizes reach the record sign-extended: -5 columns or -1 rows read as 65531
+// or 65535 would be saved.
 TEST(SavePhasesTest, ImagesWithoutColumnsOrWithNegativeHeightsAreRefused) {
     struct Case {
         const char* kind;

@@ -36,9 +36,14 @@ void checkCopies(CopyRoutine copy, uint32_t fewest) {
     }
 }
 
+#if defined(_WIN32) && defined(__i386__)
+// The copy as the DLL makes it, which picks the string copy, a vector loop or memcpy by the
+// count and the processor. Elsewhere copyBytes is memcpy, and there is nothing of the
+// module's own to test.
 TEST(CopyBytesTest, CopiesExactlyTheBlock) {
     checkCopies([](uint8_t* to, const uint8_t* from, uint32_t count) { copyBytes(to, from, count); }, 0);
 }
+#endif
 
 #if defined(vectorLoopRuns)
 TEST(CopyBytesTest, TheVectorLoopCopiesExactlyTheBlock) {

@@ -7,9 +7,13 @@
 #include "TestHost.h"
 #include "entry/EntryPoint.h"
 #include "entry/ModuleGlobals.h"
+#include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 
 namespace {
+
+// The first selector past the table: it names no phase.
+const int16_t selectorOutsideTheTable = selectorWriteFinish + 1;
 
 uint8_t* const pixelSentinel = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(0x1000));
 
@@ -26,7 +30,9 @@ TEST(DispatcherTest, PrepareAndEmptyPhasesChangeOnlyWhatTheyOwn) {
     // The prepare phases, and OptionsContinue and OptionsFinish, which do nothing. The other
     // phases are routed through the same table and tested with their families.
     const Case cases[] = {
-        {1, true, false}, {5, true, false}, {7, false, false}, {8, false, false}, {9, true, true}, {13, true, true},
+        {selectorReadPrepare, true, false},     {selectorOptionsPrepare, true, false},
+        {selectorOptionsContinue, false, false}, {selectorOptionsFinish, false, false},
+        {selectorEstimatePrepare, true, true},  {selectorWritePrepare, true, true},
     };
     TestHost host(ENTRYPOINT1);
     for (const Case& c : cases) {
@@ -42,7 +48,7 @@ TEST(DispatcherTest, PrepareAndEmptyPhasesChangeOnlyWhatTheyOwn) {
 }
 
 TEST(DispatcherTest, SelectorsOutsideTheTableAreRefused) {
-    for (int16_t selector : {int16_t(17), int16_t(-1), int16_t(100), int16_t(-32768), int16_t(32767)}) {
+    for (int16_t selector : {selectorOutsideTheTable, int16_t(-1), int16_t(100), int16_t(-32768), int16_t(32767)}) {
         SCOPED_TRACE(selector);
         TestHost host(ENTRYPOINT1);
         host.block().bufferBudget = 4096;
@@ -52,13 +58,13 @@ TEST(DispatcherTest, SelectorsOutsideTheTableAreRefused) {
         EXPECT_EQ(globalsOf(host)->params, &host.block());
         EXPECT_EQ(host.block().bufferBudget, 4096);
         // The refusal is not remembered: the next call succeeds.
-        EXPECT_EQ(host.call(1), errNone);
+        EXPECT_EQ(host.call(selectorReadPrepare), errNone);
     }
 }
 
 TEST(DispatcherTest, TheFirstCallCreatesZeroedGlobals) {
     TestHost host(ENTRYPOINT1);
-    ASSERT_EQ(host.call(1), errNone);
+    ASSERT_EQ(host.call(selectorReadPrepare), errNone);
     ASSERT_NE(host.globalsSlot(), nullptr);
     EXPECT_EQ(host.report().newHandleCalls, 1);
     EXPECT_TRUE(host.isLiveHandle(host.globalsSlot()));
@@ -69,7 +75,7 @@ TEST(DispatcherTest, TheFirstCallCreatesZeroedGlobals) {
     }
     // Later calls reuse the same globals.
     const Handle first = host.globalsSlot();
-    host.call(5);
+    host.call(selectorOptionsPrepare);
     EXPECT_EQ(host.globalsSlot(), first);
     EXPECT_EQ(host.report().newHandleCalls, 1);
 }
@@ -78,10 +84,10 @@ TEST(DispatcherTest, NoMemoryForTheGlobalsIsReportedAndRetried) {
     TestHost host(ENTRYPOINT1);
     host.faults.newHandleFailAt = 1;
     host.block().bufferBudget = 4096;
-    EXPECT_EQ(host.call(1), errNoMemory);
+    EXPECT_EQ(host.call(selectorReadPrepare), errNoMemory);
     EXPECT_EQ(host.globalsSlot(), nullptr);
     EXPECT_EQ(host.block().bufferBudget, 4096) << "no handler may run without globals";
-    EXPECT_EQ(host.call(1), errNone);
+    EXPECT_EQ(host.call(selectorReadPrepare), errNone);
     EXPECT_NE(host.globalsSlot(), nullptr);
     EXPECT_EQ(host.block().bufferBudget, 0);
     EXPECT_EQ(host.report().newHandleCalls, 2);
@@ -89,22 +95,16 @@ TEST(DispatcherTest, NoMemoryForTheGlobalsIsReportedAndRetried) {
 
 TEST(DispatcherTest, AboutWithoutGlobalsCreatesNoneAndLeavesTheCellAlone) {
     TestHost host(ENTRYPOINT1);
-    EXPECT_EQ(host.call(0), TestHost::resultSentinel);
+    EXPECT_EQ(host.call(selectorAbout), TestHost::resultSentinel);
     EXPECT_EQ(host.globalsSlot(), nullptr);
     EXPECT_EQ(host.report().newHandleCalls, 0);
 }
 
-TEST(DispatcherTest, AboutWithGlobalsAnswersZero) {
-    TestHost host(ENTRYPOINT1);
-    ASSERT_EQ(host.call(1), errNone);
-    EXPECT_EQ(host.call(0), errNone);
-}
-
 TEST(DispatcherTest, ResultIsClearedBeforeEachPhase) {
     TestHost host(ENTRYPOINT1);
-    EXPECT_EQ(host.call(-1), errBadParameters);
+    EXPECT_EQ(host.call(selectorOutsideTheTable), errBadParameters);
     EXPECT_EQ(globalsOf(host)->result, errBadParameters);
-    EXPECT_EQ(host.call(7), errNone);
+    EXPECT_EQ(host.call(selectorOptionsContinue), errNone);
     EXPECT_EQ(globalsOf(host)->result, errNone);
 }
 

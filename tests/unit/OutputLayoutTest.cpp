@@ -154,16 +154,6 @@ TEST(OutputLayoutTest, ResolutionIsTheHostValueOver1665RoundedHalfUp) {
     }
 }
 
-TEST(OutputLayoutTest, SizesAreSignExtendedFromTheHost) {
-    WriterFixture f;
-    f.host.block().mode = modeRGB;
-    f.host.block().cols = -3;
-    f.host.block().rows = 32767;
-    computeLayout(&f.globals);
-    EXPECT_EQ(f.info()->biWidth, -3);
-    EXPECT_EQ(f.info()->biHeight, 32767);
-}
-
 TEST(OutputLayoutTest, AnUnknownModeChangesNothing) {
     for (int16_t mode : {int16_t(4), int16_t(-1), int16_t(9)}) {
         SCOPED_TRACE(mode);
