@@ -79,6 +79,8 @@ CommandLine::CommandLine() : app_(programDescription, "bmphost") {
     convert_->allow_extras();
     convert_->set_version_flag("--version", versionText, "print bmphost's version");
     CLI::Option* quiet = convert_->add_flag("-q,--quiet", convert.quiet, "print nothing but errors");
+    convert_->add_flag("-n,--no-clobber", convert.noClobber,
+                       "leave an existing OUT alone, as cp -n does: it is not replaced, and its IN not converted");
     choice(convert_->add_option("--mode", convert.mode,
                                                     "the image's mode before it is saved (default: as IN opens); an "
                                                     "RGB image of at most 256 colours becomes indexed with --mode "

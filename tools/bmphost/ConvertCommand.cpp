@@ -236,6 +236,10 @@ int runConvert(const ConvertArguments& arguments) {
         }
         return usageError("convert", problem);
     }
+    if (keptByNoClobber(request, request.out)) {
+        reportKept(request.in, request.out);
+        return exitSuccess;
+    }
     LazyModule modules(request.modulePath);
     if (convertsByBands(request)) {
         ModuleHost* module = modules.get();
