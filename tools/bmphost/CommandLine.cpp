@@ -117,7 +117,8 @@ CommandLine::CommandLine() : app_(programDescription, "bmphost") {
         },
         "", "colour"));
     range(convert_->add_option("--png-level", convert.pngLevel,
-                               "zlib's level for a PNG OUT (default " + std::to_string(defaultPngLevel) + ", the fastest)"),
+                               "zlib's level for a PNG OUT (default " + std::to_string(defaultPngLevel) +
+                                   "); bands of the image are compressed side by side"),
           0, 9)
         ->group(pngGroup);
 
