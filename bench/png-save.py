@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""Writing the 4000 x 3000 photograph as PNG: bmphost (the optimised build, its default
-compression) beside Pillow's default PNG save, measured in one run, as a ratio.
+"""Writing PNG: bmphost (the optimised build, its default compression) beside Pillow's default
+PNG save, on a photograph, the benchmark's screenshot-like picture and its natural picture,
+measured in one run, alternating, as sizes and a ratio of times.
 
-bmphost's time is its whole process converting the BMP to PNG less the same process
-converting it to null:, which decodes the BMP and writes nothing: what is left is the PNG
-write. Pillow's is its save() alone, timed inside Python on an image already loaded.
+bmphost's time is its whole process converting the picture to PNG less the same process
+converting it to null:, which reads it and writes nothing: what is left is the PNG write.
+Pillow's is its save() alone, timed inside Python on an image already loaded.
+
+The photograph is a 720 x 477 JPEG that the Rust toolchain's documentation ships (MIT or
+Apache-2.0); VORI7_PHOTO names another. bmphost reads no JPEG, so Pillow decodes it to a PPM
+first, and both write from the same pixels.
     bench/png-save.py BUILD FILES
 """
 import os
@@ -17,6 +22,10 @@ import time
 from PIL import Image
 
 RUNS = 5
+PHOTO = os.environ.get(
+    "VORI7_PHOTO",
+    os.path.expanduser("~/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/"
+                       "embedded-book/assets/f3.jpg"))
 
 
 def process_seconds(args):
@@ -25,33 +34,45 @@ def process_seconds(args):
     return time.perf_counter() - start
 
 
+def measure(bmphost, name, path, scratch):
+    ours = os.path.join(scratch, "bmphost.png")
+    theirs = os.path.join(scratch, "pillow.png")
+    picture = Image.open(path)
+    picture.load()
+    converts, nulls, saves = [], [], []
+    # Interleaved, so that a busy moment of the machine falls on both.
+    for _ in range(RUNS):
+        converts.append(process_seconds([bmphost, "convert", path, ours]))
+        nulls.append(process_seconds([bmphost, "convert", path, "null:"]))
+        start = time.perf_counter()
+        picture.save(theirs)
+        saves.append(time.perf_counter() - start)
+    write = max(statistics.median(converts) - statistics.median(nulls), 1e-4)
+    save = statistics.median(saves)
+    ours_bytes, theirs_bytes = os.path.getsize(ours), os.path.getsize(theirs)
+    print("  %-34s bmphost %7.3f s %10d bytes   Pillow %7.3f s %10d bytes   time %4.1fx  size %+5.1f %%" %
+          (name, write, ours_bytes, save, theirs_bytes, save / write, 100.0 * (ours_bytes - theirs_bytes) / theirs_bytes))
+    return write <= save and ours_bytes <= theirs_bytes
+
+
 def main():
     build, files = sys.argv[1], sys.argv[2]
     bmphost = os.path.join(build, "bin", "bmphost")
-    photo = os.path.join(files, "natural-rgb24.bmp")
+    print("PNG save, bmphost's default beside Pillow %s's default save (median of %d, %s):" %
+          (Image.__version__, RUNS, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
+    good = True
     with tempfile.TemporaryDirectory(dir=files) as scratch:
-        ours = os.path.join(scratch, "bmphost.png")
-        theirs = os.path.join(scratch, "pillow.png")
-        picture = Image.open(photo)
-        picture.load()
-        converts, nulls, saves = [], [], []
-        # Interleaved, so that a busy moment of the machine falls on both.
-        for _ in range(RUNS):
-            converts.append(process_seconds([bmphost, "convert", photo, ours]))
-            nulls.append(process_seconds([bmphost, "convert", photo, "null:"]))
-            start = time.perf_counter()
-            picture.save(theirs)
-            saves.append(time.perf_counter() - start)
-        write = statistics.median(converts) - statistics.median(nulls)
-        save = statistics.median(saves)
-        print("PNG save of the 4000 x 3000 photograph (median of %d, %s):" % (RUNS, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
-        print("  bmphost   %6.2f s  %10d bytes  (convert %.2f s less null: %.2f s)" %
-              (write, os.path.getsize(ours), statistics.median(converts), statistics.median(nulls)))
-        print("  Pillow    %6.2f s  %10d bytes  (%s, default save)" % (save, os.path.getsize(theirs), Image.__version__))
-        print("  Pillow's time / bmphost's: %.1f" % (save / write))
-        if write > save:
-            print("bmphost writes PNG slower than Pillow", file=sys.stderr)
-            sys.exit(1)
+        if os.path.exists(PHOTO):
+            photo = os.path.join(scratch, "photo.ppm")
+            Image.open(PHOTO).convert("RGB").save(photo)
+            good &= measure(bmphost, "photograph %s" % os.path.basename(PHOTO), photo, scratch)
+        else:
+            print("  photograph: %s is not on this machine (set VORI7_PHOTO)" % PHOTO)
+        good &= measure(bmphost, "4000 x 3000 screenshot-like (flat)", os.path.join(files, "flat-rgb24.bmp"), scratch)
+        good &= measure(bmphost, "4000 x 3000 natural", os.path.join(files, "natural-rgb24.bmp"), scratch)
+    if not good:
+        print("bmphost writes a PNG slower or larger than Pillow", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

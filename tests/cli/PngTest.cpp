@@ -292,14 +292,15 @@ TEST(PngTest, TheResolutionTravelsBothWays) {
     EXPECT_EQ(pngHeaderOf(readBytes(png)).pixelsPerMetreX, 2835);
 }
 
-TEST(PngTest, TheCompressionLevelIsTheFastestUnlessAskedFor) {
+TEST(PngTest, TheCompressionLevelIsSevenUnlessAskedFor) {
     TempFolder folder;
     const Picture picture = testPicture(64, 32, 40);
     const std::string in = folder.file("in.bmp");
     writeBytes(in, bmpOf(picture, 24));
-    // zlib's header tells the level band: 0 for levels 0 and 1, 2 for 6, 3 for 7 to 9.
+    // zlib's header tells the level band: 0 for levels 0 and 1, 1 for 2 to 5, 2 for 6, 3 for 7 to 9.
     for (const auto& item : std::vector<std::pair<std::vector<std::string>, int>>{
-             {{}, 0}, {{"--png-level", "6"}, 2}, {{"--png-level=9"}, 3}}) {
+             {{}, 3}, {{"--png-level", "1"}, 0}, {{"--png-level", "4"}, 1}, {{"--png-level", "6"}, 2},
+             {{"--png-level=9"}, 3}}) {
         SCOPED_TRACE(item.second);
         const std::string out = folder.file("out.png");
         std::vector<std::string> args = {"convert", in, out};

@@ -90,6 +90,74 @@ TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
     }
 }
 
+// A value joined by "=", as the next argument, or after a short option's letter: one meaning.
+TEST(UsageTest, EveryWayOfGivingAValueMeansTheSame) {
+    TempFolder folder;
+    const std::string in = folder.file("in.png");
+    writeBytes(in, pngOf(testPicture(6, 4, 5)));
+    for (const std::vector<std::string>& depth : {std::vector<std::string>{"--depth=8"},
+                                                  std::vector<std::string>{"--depth", "8"}}) {
+        SCOPED_TRACE(depth.front());
+        std::vector<std::string> args = {"convert", in, folder.file("out.bmp"), "--mode=indexed"};
+        args.insert(args.end(), depth.begin(), depth.end());
+        ASSERT_EQ(runBmphost(args).status, 0);
+        EXPECT_EQ(bmpKindOf(readBytes(folder.file("out.bmp"))).depth, 8);
+    }
+    for (const std::vector<std::string>& jobs :
+         {std::vector<std::string>{"-j2"}, std::vector<std::string>{"-j", "2"}, std::vector<std::string>{"--jobs=2"},
+          std::vector<std::string>{"-qj2"}}) {
+        SCOPED_TRACE(jobs.front());
+        TempFolder target;
+        std::vector<std::string> args = {"convert", in, target.file(""), "--to=BMP"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        const ProgramRun run = runBmphost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, jobs.front() == "-qj2" ? "" : in + " -> " + target.file("in.bmp") + "\n1 converted, 0 failed, 2 at a time\n");
+        EXPECT_EQ(target.entries(), std::vector<std::string>{"in.bmp"});
+    }
+}
+
+// Each range is taken up to its ends and refused past them, whatever the form of the value.
+TEST(UsageTest, RangesAndChoicesAreTakenToTheirEnds) {
+    TempFolder folder;
+    const std::string in = folder.file("in.png");
+    writeBytes(in, pngOf(testPicture(6, 4, 5)));
+    for (const std::vector<std::string>& taken :
+         {std::vector<std::string>{"--png-level=0"}, std::vector<std::string>{"--png-level", "9"},
+          std::vector<std::string>{"--colors", "2"}, std::vector<std::string>{"--colors=256"}}) {
+        SCOPED_TRACE(taken.front());
+        std::vector<std::string> args = {"convert", in, folder.file("out.png")};
+        args.insert(args.end(), taken.begin(), taken.end());
+        EXPECT_EQ(runBmphost(args).status, 0);
+    }
+    TempFolder target;
+    EXPECT_EQ(runBmphost({"convert", in, target.file(""), "--to", "png", "-j64"}).status, 0);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"-j65"}, "-j takes 1 to 64 conversions at a time"},
+        {{"--jobs=+2"}, "-j takes 1 to 64 conversions at a time"},
+        {{"--png-level=-1"}, "--png-level takes 0 to 9"},
+        {{"--png-level", " 5"}, "--png-level takes 0 to 9"},
+        {{"--colors=2.0"}, "--colors takes 2 to 256"},
+        {{"--depth=08"}, "--depth takes 1, 4, 8 or 24"},
+        {{"--mode", "RGB"}, "--mode takes bitmap, gray, indexed or rgb"},
+        {{"--background="}, "--background takes a colour: #RRGGBB, white or black"},
+        {{"--module="}, "--module needs the path of the module"},
+        {{"--module"}, "--module needs the path of the module"},
+        {{"--rle=x"}, "--rle takes no value"},
+        {{"--windows", "--os2"}, "--os2 and --windows exclude each other"},
+        {{"--dialog", "--rle"},
+         "--dialog takes the choices from the dialog: leave out --os2, --windows, --depth and --rle"},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(item.first.front());
+        std::vector<std::string> args = {"convert", in, folder.file("out.png")};
+        args.insert(args.end(), item.first.begin(), item.first.end());
+        const ProgramRun run = runBmphost(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "bmphost: " + item.second + "\nTry 'bmphost convert --help'.\n");
+    }
+}
+
 TEST(UsageTest, AModuleThatCannotBeLoadedIsNamed) {
     TempFolder folder;
     const std::string in = folder.file("in.bmp");

@@ -1,11 +1,12 @@
-// The commands; each takes the arguments after its name and returns the exit status.
+// The commands; each takes what the command line gave it and returns the exit status.
 #pragma once
 
 #include <string>
-#include <vector>
 
-int runInfo(const std::vector<std::string>& args);
-int runConvert(const std::vector<std::string>& args);
+#include "CommandArguments.h"
+
+int runInfo(const InfoArguments& arguments);
+int runConvert(const ConvertArguments& arguments);
 
 // The module beside bmphost when `path` is empty.
 std::string modulePathOr(const std::string& path);

@@ -204,19 +204,11 @@ int saveOther(const ConvertRequest& request, const HostImage& image, const std::
 
 }  // namespace
 
-int runConvert(const std::vector<std::string>& args) {
+int runConvert(const ConvertArguments& arguments) {
     ConvertRequest request;
     std::string problem;
-    if (!parseConvertRequest(args, &request, &problem)) {
+    if (!parseConvertRequest(arguments, &request, &problem)) {
         return usageError("convert", problem);
-    }
-    if (request.help) {
-        printConvertHelp();
-        return exitSuccess;
-    }
-    if (request.version) {
-        printVersion();
-        return exitSuccess;
     }
     if (request.quiet || request.toStandardOutput) {
         hideReport();
@@ -243,6 +235,10 @@ int runConvert(const std::vector<std::string>& args) {
             return exitFailed;
         }
         return usageError("convert", problem);
+    }
+    if (keptByNoClobber(request, request.out)) {
+        reportKept(request.in, request.out);
+        return exitSuccess;
     }
     LazyModule modules(request.modulePath);
     if (convertsByBands(request)) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ChildProcesses.h"
+#include "ConvertSteps.h"
 #include "ExitStatus.h"
 #include "Interrupt.h"
 #include "Report.h"
@@ -51,8 +52,15 @@ int convertMany(const ConvertRequest& request) {
     size_t next = 0;
     int converted = 0;
     int failed = 0;
+    int skipped = 0;
     while (next < request.ins.size() || children.running() > 0) {
         while (next < request.ins.size() && children.running() < static_cast<size_t>(jobs) && !interruptRequested()) {
+            if (keptByNoClobber(request, outs[next])) {
+                reportKept(request.ins[next], outs[next]);
+                ++skipped;
+                ++next;
+                continue;
+            }
             std::vector<std::string> args = {bmphostProgram(), "convert", "--quiet"};
             args.insert(args.end(), request.eachOptions.begin(), request.eachOptions.end());
             args.insert(args.end(), {"--", request.ins[next], outs[next]});
@@ -63,6 +71,9 @@ int convertMany(const ConvertRequest& request) {
                 ++failed;
             }
             ++next;
+        }
+        if (children.running() == 0) {
+            break;  // the files left were all skipped
         }
         int number = 0;
         int status = 0;
@@ -88,11 +99,15 @@ int convertMany(const ConvertRequest& request) {
         fileError(request.folder, "cancelled; the files not yet converted were left alone");
         return interruptedStatus();
     }
-    const int unknown = static_cast<int>(request.ins.size()) - converted - failed;
+    const int unknown = static_cast<int>(request.ins.size()) - converted - failed - skipped;
     if (unknown > 0) {
         fileError(request.folder, std::to_string(unknown) + " conversions could not be waited for: counted as failed");
         failed += unknown;
     }
-    report("%d converted, %d failed, %d at a time\n", converted, failed, jobs);
+    if (request.noClobber) {
+        report("%d converted, %d skipped, %d failed, %d at a time\n", converted, skipped, failed, jobs);
+    } else {
+        report("%d converted, %d failed, %d at a time\n", converted, failed, jobs);
+    }
     return failed == 0 ? int(exitSuccess) : int(exitFailed);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandArguments.h"
 #include "FileKinds.h"
 #include "ImageModes.h"
 #include "PngFiles.h"
@@ -26,7 +27,7 @@ struct ConvertRequest {
     bool coloursGiven = false;
     bool dither = false;
     bool quiet = false;
-    bool version = false;
+    bool noClobber = false;  // an existing OUT is left alone
     // Many INs into a folder: the INs, the folder, the kind of file and the conversions at once,
     // and the options each conversion takes.
     std::vector<std::string> ins;
@@ -46,12 +47,11 @@ struct ConvertRequest {
     int pngLevel = defaultPngLevel;       // zlib's level for a PNG OUT
     bool pngLevelGiven = false;
     bool dialog = false;
-    bool help = false;
 };
 
 // False with the problem when the arguments are not a convert command bmphost can carry out.
 // IN's kind is left to resolveKinds unless a prefix forced it.
-bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* request, std::string* problem);
+bool parseConvertRequest(const ConvertArguments& arguments, ConvertRequest* request, std::string* problem);
 
 // Whether the request converts many INs into a folder.
 inline bool convertsMany(const ConvertRequest& request) {
@@ -62,6 +62,3 @@ inline bool convertsMany(const ConvertRequest& request) {
 // with the problem; `refused` tells a file of a kind bmphost does not read (an exit status of
 // 1) from a command line it cannot carry out (2).
 bool resolveKinds(ConvertRequest* request, std::string* problem, bool* refused);
-
-// --module PATH or --module=PATH at args[*index]; advances past it. True when it was one.
-bool takeModuleOption(const std::vector<std::string>& args, size_t* index, std::string* path, std::string* problem);

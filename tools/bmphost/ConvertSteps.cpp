@@ -1,7 +1,9 @@
 #include "ConvertSteps.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "ExitStatus.h"
 #include "ImageModes.h"
@@ -53,6 +55,20 @@ void printFileLength(const ConvertRequest& request) {
     report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
 }
 
+bool keptByNoClobber(const ConvertRequest& request, const std::string& out) {
+    if (!request.noClobber || request.toStandardOutput || request.outKind == fileNull) {
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(out, error).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none &&
+           type != std::filesystem::file_type::directory;
+}
+
+void reportKept(const std::string& in, const std::string& out) {
+    report("%s: skipped, %s exists (--no-clobber)\n", in.c_str(), out.c_str());
+}
+
 namespace {
 
 int saveToStandardOutput(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
@@ -84,6 +100,7 @@ int saveThroughTemporary(const ConvertRequest& request, const std::function<int(
         return saveToStandardOutput(request, write);
     }
     SaveTarget target;
+    target.keepExisting = request.noClobber;
     std::string problem;
     if (!prepareSaveTarget(request.out, &target, &problem)) {
         fileError(request.out, problem);

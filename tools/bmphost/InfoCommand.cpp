@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
-#include "ConvertRequest.h"
 #include "ExitStatus.h"
 #include "ImageModes.h"
 #include "Interrupt.h"
@@ -104,35 +103,10 @@ nlohmann::ordered_json refusedJson(const std::string& path, const nlohmann::orde
 
 }  // namespace
 
-int runInfo(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    std::string modulePath;
-    bool json = false;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string problem;
-        if (optionsEnded) {
-            files.push_back(args[i]);
-        } else if (args[i] == "--") {
-            optionsEnded = true;
-        } else if (args[i] == "--help" || args[i] == "-h") {
-            printInfoHelp();
-            return exitSuccess;
-        } else if (args[i] == "--version") {
-            printVersion();
-            return exitSuccess;
-        } else if (args[i] == "--json") {
-            json = true;
-        } else if (takeModuleOption(args, &i, &modulePath, &problem)) {
-            if (!problem.empty()) {
-                return usageError("info", problem);
-            }
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return usageError("info", "unknown option " + args[i]);
-        } else {
-            files.push_back(args[i]);
-        }
-    }
+int runInfo(const InfoArguments& arguments) {
+    const std::vector<std::string>& files = arguments.files;
+    const std::string& modulePath = arguments.modulePath;
+    const bool json = arguments.json;
     if (files.empty()) {
         return usageError("info", "info needs at least one FILE");
     }

@@ -4,9 +4,9 @@
 // composited over a background colour, as the host's images hold none, and a pHYs chunk in
 // pixels per metre gives the resolution. Written row by row: bitmap as 1-bit gray, gray as
 // 8-bit gray, indexed as a palette file of the fewest bits its entries need, RGB as 8-bit RGB,
-// with a pHYs chunk of the image's resolution. Both look for an interrupt at every row and
-// draw their progress; libpng's errors end the file's use with a sentence, its warnings are
-// kept for the user.
+// with a pHYs chunk of the image's resolution (the image data compressed by PngBands). Both
+// look for an interrupt at every row and draw their progress; libpng's errors end the file's
+// use with a sentence, its warnings are kept for the user.
 #pragma once
 
 #include <memory>
@@ -30,8 +30,10 @@ struct PngResult {
     bool composited = false;            // some pixel or palette entry was not opaque
 };
 
-// The zlib level bmphost writes with unless asked: the fastest that still compresses.
-const int defaultPngLevel = 1;
+// The zlib level bmphost writes with unless asked: with the bands deflated side by side
+// (PngBands), the level at which photographs and screenshots come out no larger than from
+// other programs' default saves, still several times as fast.
+const int defaultPngLevel = 7;
 
 PngResult readPng(const std::string& path, const Colour& background, ProgressBar* progress, HostImage* image);
 

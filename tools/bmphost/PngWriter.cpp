@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Interrupt.h"
+#include "PngBands.h"
 #include "PngLibrary.h"
 #include "entry/ResultCodes.h"
 
@@ -35,17 +36,21 @@ int paletteEntriesUsed(const HostImage& image) {
 struct PngWriter::State {
     PngLibrary library;
     bool begun = false;
+    int16_t mode = modeRGB;
+    int columns = 0;
+    int depth = 8;
+    std::vector<uint8_t> row;  // a row as PNG holds it
+    std::unique_ptr<PngBands> bands;
     bool failed() const { return library.result.outcome != pngDone; }
 
-    bool writeHeader(const HostImage& image, int paletteEntries, int level) {
+    bool writeHeader(const HostImage& image, int paletteEntries) {
         if (setjmp(png_jmpbuf(library.png))) {
             return false;
         }
         png_structp png = library.png;
         png_infop info = library.info;
         png_set_write_fn(png, &library, pngWriteToFile, pngFlushFile);
-        png_set_compression_level(png, level);
-        int depth = 8;
+        depth = 8;
         int colourType = PNG_COLOR_TYPE_RGB;
         if (image.mode == modeBitmap) {
             depth = 1;
@@ -66,34 +71,64 @@ struct PngWriter::State {
             png_set_PLTE(png, info, entries, paletteEntries);
         }
         png_set_pHYs(png, info, pixelsPerMetre(image.resX), pixelsPerMetre(image.resY), PNG_RESOLUTION_METER);
-        // At the fast levels the cheapest filter that helps photographs: choosing among all
-        // five for every row costs more time than it saves bytes.
-        if (level <= 3 && colourType != PNG_COLOR_TYPE_PALETTE && depth == 8) {
-            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        }
         png_write_info(png, info);
-        if (image.mode == modeBitmap) {
-            png_set_invert_mono(png);  // PNG's 1-bit gray is 1 for white, the host's bitmap 1 for black
-        } else if (image.mode == modeIndexed) {
-            png_set_packing(png);
-        }
         return true;
     }
 
-    bool writeRow(const uint8_t* row) {
+    // A chunk as libpng writes one, its CRC after it: the image data, and the end.
+    bool writeChunk(const char* name, const std::vector<uint8_t>& data) {
         if (setjmp(png_jmpbuf(library.png))) {
             return false;
         }
-        png_write_row(library.png, row);
+        png_write_chunk(library.png, reinterpret_cast<png_const_bytep>(name), data.data(), data.size());
         return true;
+    }
+
+    // The image data compressed by PngBands, each piece of the stream an IDAT chunk. Filters
+    // are chosen row by row for 8-bit gray and RGB, as libpng does; palette and 1-bit rows,
+    // whose filters rarely gain, go unfiltered, and so does every row stored (level 0).
+    void startBands(const HostImage& image, int level) {
+        const size_t samples = image.mode == modeRGB ? 3 : 1;
+        const size_t rowBytes = (static_cast<size_t>(image.cols) * samples * static_cast<size_t>(depth) + 7) / 8;
+        const bool filtered = depth == 8 && image.mode != modeIndexed && level > 0;
+        row.assign(rowBytes, 0);
+        bands.reset(new PngBands(rowBytes, image.rows, samples, filtered, level,
+                                 [this](const std::vector<uint8_t>& piece) { return writeChunk("IDAT", piece); }));
+    }
+
+    // The host's row as PNG holds it: indices packed into `depth` bits, a bitmap's 1 for white.
+    void pngRow(const uint8_t* host) {
+        if (mode == modeBitmap) {
+            for (size_t k = 0; k < row.size(); ++k) {
+                row[k] = static_cast<uint8_t>(~host[k]);
+            }
+        } else if (mode == modeIndexed && depth < 8) {
+            std::fill(row.begin(), row.end(), 0);
+            const size_t perByte = static_cast<size_t>(8 / depth);
+            for (size_t x = 0; x < row.size() * perByte && x < static_cast<size_t>(columns); ++x) {
+                const int shift = 8 - depth * static_cast<int>(x % perByte + 1);
+                row[x / perByte] = static_cast<uint8_t>(row[x / perByte] | host[x] << shift);
+            }
+        } else {
+            std::copy(host, host + row.size(), row.begin());
+        }
+    }
+    bool writeRow(const uint8_t* host) {
+        pngRow(host);
+        if (!bands->addRow(row.data()) && !failed()) {
+            pngFail(&library, bands->error());
+        }
+        return !failed();
     }
 
     bool writeEnd() {
-        if (setjmp(png_jmpbuf(library.png))) {
+        if (!bands->finish()) {
+            if (!failed()) {
+                pngFail(&library, bands->error());
+            }
             return false;
         }
-        png_write_end(library.png, nullptr);
-        return true;
+        return writeChunk("IEND", std::vector<uint8_t>());
     }
 };
 
@@ -132,7 +167,12 @@ bool PngWriter::begin(const std::string& path, const HostImage& description, int
         pngFail(&library, std::string("not written: ") + std::strerror(errno));
         return false;
     }
-    state_->begun = state_->writeHeader(description, std::min(std::max(paletteEntries, 1), 256), level);
+    state_->mode = description.mode;
+    state_->columns = description.cols;
+    state_->begun = state_->writeHeader(description, std::min(std::max(paletteEntries, 1), 256));
+    if (state_->begun) {
+        state_->startBands(description, level);
+    }
     return state_->begun;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "Interrupt.h"
+#include "RenameWithoutReplacing.h"
 #include "WholeFiles.h"
 
 #if defined(_WIN32)
@@ -155,7 +156,8 @@ bool commitSaveTarget(const SaveTarget& target, std::string* problem) {
     if (interruptRequested()) {
         return false;
     }
-    if (!MoveFileExA(target.temporary.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD replacing = target.keepExisting ? 0 : MOVEFILE_REPLACE_EXISTING;
+    if (!MoveFileExA(target.temporary.c_str(), target.path.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
         *problem = "cannot replace it: system error " + std::to_string(GetLastError());
         return false;
     }
@@ -176,7 +178,8 @@ bool commitSaveTarget(const SaveTarget& target, std::string* problem) {
     if (interruptRequested() || SignalsHeld::anyPending()) {
         return false;
     }
-    if (std::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
+    if (target.keepExisting ? !renameWithoutReplacing(target.temporary, target.path)
+                            : std::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
         *problem = "cannot replace it: " + systemReason();
         return false;
     }

@@ -15,6 +15,7 @@ struct SaveTarget {
     unsigned mode = 0;      // an existing file's mode bits, owner and group
     long owner = -1;
     long group = -1;
+    bool keepExisting = false;  // --no-clobber: a file found at `path` when renaming stays
 };
 
 // Resolves OUT and creates its empty temporary file. False with the sentence when OUT is a
@@ -23,7 +24,7 @@ struct SaveTarget {
 bool prepareSaveTarget(const std::string& out, SaveTarget* target, std::string* problem);
 
 // Gives the temporary file the existing file's mode, owner and group, and renames it over
-// the file. No interrupt can come between the last look at one and the rename: an interrupt
+// the file (with keepExisting, only when there is none). No interrupt can come between the last look at one and the rename: an interrupt
 // seen before it leaves both files alone and returns false with an empty problem.
 bool commitSaveTarget(const SaveTarget& target, std::string* problem);
 

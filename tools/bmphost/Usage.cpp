@@ -2,78 +2,159 @@
 
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "ExitStatus.h"
 
-void printMainHelp() {
-    std::printf(
-        "usage: bmphost info [--json] [--module PATH] FILE...\n"
-        "       bmphost convert IN OUT [options]\n"
-        "       bmphost convert IN... DIR --to KIND [-j N] [options]\n"
-        "       bmphost COMMAND --help\n"
-        "       bmphost [COMMAND] --version\n"
-        "\n"
-        "Opens and saves images through the VORI7 BMP module, loaded the way a host loads it.\n"
-        "\n"
-        "  info      what the module tells a host when it opens each file, or why it refuses it\n"
-        "  convert   converts between BMP (always through the module), PNG and PNM\n"
-        "\n"
-        "Exit status: 0 success, 1 a file refused, damaged or not written, 2 bad usage,\n"
-        "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n");
+namespace {
+
+// Help lines stay within a terminal of 80 columns.
+const size_t helpWidth = 79;
+// Where an option's description starts.
+const size_t descriptionColumn = 24;
+
+// `text` filled into lines of `width`, each after `indent` blanks, the first after `first`
+// (already printed, of that length).
+std::string filled(const std::string& text, size_t indent, size_t first = 0) {
+    std::string lines;
+    size_t column = first;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (column > indent && column + 1 + word.size() > helpWidth) {
+            lines += "\n";
+            column = 0;
+        }
+        if (column <= indent) {
+            lines += std::string(indent - column, ' ');
+            column = indent;
+        } else {
+            lines += " ";
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+    }
+    return lines + "\n";
 }
 
-void printInfoHelp() {
-    std::printf(
-        "usage: bmphost info [--json] [--module PATH] FILE...\n"
-        "\n"
-        "Opens each file through the module and prints what it tells a host: platform, header\n"
-        "size, width, height and row order, depth, compression, palette entries, resolution\n"
-        "and the offset of the pixel data. A file the module refuses is named on standard error\n"
-        "with the module's code and the reason; the exit status is then 1.\n"
-        "\n"
-        "  --json          one JSON array, an object per file: the same fields, numbers as\n"
-        "                  numbers, and for a refused file the code's name and the reason\n"
-        "  --module PATH   the module to load (default: VORI7 beside bmphost)\n");
+// Each line of `text` a paragraph of its own, filled.
+std::string paragraphs(const std::string& text, size_t indent) {
+    std::string filledText;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        filledText += filled(text.substr(start, end - start), indent);
+        start = end + 1;
+    }
+    return filledText;
 }
 
-void printConvertHelp() {
-    std::printf(
-        "usage: bmphost convert IN OUT [--os2|--windows] [--depth 1|4|8|24] [--rle]\n"
-        "                              [--mode bitmap|gray|indexed|rgb] [--dialog] [--module PATH]\n"
-        "                              [--colors N] [--dither] [--quiet]\n"
-        "                              [--background COLOUR] [--png-level 0-9] [--]\n"
-        "       bmphost convert IN... DIR --to bmp|png|pnm|ppm|pgm|pbm [-j N] [options]\n"
-        "\n"
-        "IN's kind is told by its first bytes: BMP (through the module), PNG or PNM; OUT's by\n"
-        "its extension: .bmp (also .rle, .dib), .png, or .pbm, .pgm, .ppm, .pnm. A prefix\n"
-        "forces the kind: bmp:, png:, pnm:, ppm:, pgm: or pbm: (png:picture.dat). IN - reads\n"
-        "standard input; OUT KIND:- writes standard output (bmp:-) and prints no report.\n"
-        "OUT may be null:, which decodes IN and discards it.\n"
-        "A save goes to a temporary file beside OUT, which replaces OUT only when it succeeded;\n"
-        "a symbolic link OUT keeps pointing at its file, which keeps its mode. After -- every\n"
-        "argument is a file.\n"
-        "With an existing folder DIR last and --to KIND, each IN becomes DIR/NAME.EXT, each\n"
-        "converted by a bmphost process of its own; a file that fails stops no other.\n"
-        "\n"
-        "  -j N            conversions at a time into DIR (default: the machine's cores)\n"
-        "  --quiet, -q     print nothing but errors\n"
-        "  --mode MODE     the image's mode before it is saved (default: as IN opens); an RGB\n"
-        "                  image of at most 256 colours becomes indexed with --mode indexed\n"
-        "  --colors N      an indexed image of at most N colours, 2 to 256, chosen by\n"
-        "                  libimagequant for any picture (default 256; 16 with --depth 4,\n"
-        "                  2 with --depth 1); a picture of no more colours keeps them exactly\n"
-        "  --dither        the same, with the colours dithered (Floyd-Steinberg)\n"
-        "PNG only:\n"
-        "  --background C  what transparent pixels of a PNG IN are composited over: #RRGGBB,\n"
-        "                  white or black (default white)\n"
-        "  --png-level N   zlib's level for a PNG OUT, 0 to 9 (default 1, the fastest)\n"
-        "BMP output only; the choices go to the module, whose rules decide the file (the depth\n"
-        "follows the mode and the palette entries in use, RLE only at 4 and 8 bits on Windows):\n"
-        "  --windows       a Windows file, 40-byte header (the default)\n"
-        "  --os2           an OS/2 file, 12-byte header\n"
-        "  --depth BITS    1, 4, 8 or 24 (default 24: as deep as the image needs)\n"
-        "  --rle           RLE4 or RLE8 compression\n"
-        "  --dialog        the module's own options dialog picks instead (Windows build)\n"
-        "  --module PATH   the module to load (default: VORI7 beside bmphost)\n");
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
+// "usage: " before the first form, blanks as wide before the others; a long form goes on
+// under its first option.
+std::string usageLines(const CommandLine& line, const std::string& command, bool brief) {
+    const char* const head = "usage: ";
+    const std::string blank(std::string(head).size(), ' ');
+    std::string lines;
+    std::vector<std::vector<std::string>> forms;
+    for (const CLI::App* each : command.empty() ? line.commands() : std::vector<const CLI::App*>{line.command(command)}) {
+        for (const UsageForm& form : line.forms(each)) {
+            std::vector<std::string> words = usageWords(line, each->get_name(), form, false);
+            if (brief && blank.size() + std::string("bmphost ").size() + joined(words).size() > helpWidth) {
+                words = usageWords(line, each->get_name(), form, true);
+            }
+            forms.push_back(words);
+        }
+    }
+    if (command.empty()) {
+        forms.push_back({"COMMAND", "--help"});
+        forms.push_back({"[COMMAND]", "--version"});
+    }
+    for (const std::vector<std::string>& words : forms) {
+        std::string start = (lines.empty() ? head : blank) + "bmphost";
+        size_t lead = 1;
+        while (lead < words.size() && words[lead][0] != '[' && words[lead][0] != '-') {
+            ++lead;
+        }
+        for (size_t k = 0; k < lead; ++k) {
+            start += " " + words[k];
+        }
+        const std::vector<std::string> rest(words.begin() + static_cast<long>(lead), words.end());
+        lines += start + filled(joined(rest), start.size() + 1, start.size());
+    }
+    return lines;
+}
+
+std::string optionLines(const CommandLine& line, const CLI::App* command) {
+    std::string lines;
+    std::string group;
+    for (const CLI::Option* option : line.shownOptions(command)) {
+        if (option->get_group() != group && command != nullptr) {
+            group = option->get_group();
+            lines += filled(group + ":", 0);
+        }
+        const std::string value = line.valueShown(option);
+        const std::string names = "  " + CommandLine::namesOf(option) + (value.empty() ? "" : " " + value);
+        if (names.size() + 2 > descriptionColumn) {
+            lines += names + "\n" + filled(option->get_description(), descriptionColumn);
+        } else {
+            lines += names + filled(option->get_description(), descriptionColumn, names.size());
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> usageWords(const CommandLine& line, const std::string& command, const UsageForm& form,
+                                    bool brief) {
+    std::vector<std::string> words = {command};
+    if (!form.lead.empty()) {
+        words.push_back(form.lead);
+    }
+    if (brief) {
+        UsageForm required = form;
+        required.options = form.required;
+        const std::vector<std::string> items = line.usageItems(required);
+        words.insert(words.end(), items.begin(), items.end());
+        words.push_back("[options]");
+    } else {
+        const std::vector<std::string> items = line.usageItems(form);
+        words.insert(words.end(), items.begin(), items.end());
+    }
+    if (!form.tail.empty() && !(brief && form.tail == "[options]")) {
+        words.push_back(form.tail);
+    }
+    return words;
+}
+
+std::string helpText(const CommandLine& line, const std::string& command) {
+    const CLI::App* shown = command.empty() ? nullptr : line.command(command);
+    std::string text = usageLines(line, command, shown == nullptr);
+    text += "\n" + paragraphs(line.details(shown), 0) + "\n";
+    if (shown == nullptr) {
+        for (const CLI::App* each : line.commands()) {
+            const std::string name = "  " + each->get_name();
+            text += name + filled(each->get_description(), 12, name.size());
+        }
+        text += "\n" + optionLines(line, nullptr) + "\n" + paragraphs(line.closing(), 0);
+        return text;
+    }
+    return text + optionLines(line, shown);
 }
 
 void printVersion() {

@@ -1,38 +1,42 @@
 // bmphost: opens and saves images through the module, the way a host does.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "Interrupt.h"
 #include "TestHost.h"
 #include "Usage.h"
+#include "WholeFiles.h"
 
 std::string modulePathOr(const std::string& path) {
-    return path.empty() ? defaultModulePath() : path;
+    if (!path.empty()) {
+        return path;
+    }
+    // Beside bmphost in a build; installed, in its own folder of libraries.
+    const std::string beside = defaultModulePath();
+    const std::string installed = executableFolder() + BMPHOST_MODULE_FOLDER + "/" +
+                                  beside.substr(executableFolder().size());
+    return fileLength(beside) < 0 && fileLength(installed) >= 0 ? installed : beside;
 }
 
 int main(int argc, char** argv) {
     installInterruptHandler();
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        return usageError("", "a command is needed: info or convert");
+    CommandLine line;
+    const ParsedCommandLine parsed = line.parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.action) {
+        case parseHelp:
+            std::fputs(helpText(line, parsed.command).c_str(), stdout);
+            return exitSuccess;
+        case parseVersion:
+            printVersion();
+            return exitSuccess;
+        case parseProblem:
+            return usageError(parsed.command, parsed.problem);
+        case parseRun:
+            break;
     }
-    const std::string command = args[0];
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
-        printMainHelp();
-        return exitSuccess;
-    }
-    if (command == "--version") {
-        printVersion();
-        return exitSuccess;
-    }
-    if (command == "info") {
-        return runInfo(rest);
-    }
-    if (command == "convert") {
-        return runConvert(rest);
-    }
-    return usageError("", "unknown command " + command);
+    return parsed.command == "info" ? runInfo(line.info) : runConvert(line.convert);
 }
