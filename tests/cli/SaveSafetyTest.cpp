@@ -185,15 +185,6 @@ unsigned modeOf(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<unsigned>(status.st_mode) & 07777 : 0;
 }
 
-bool partialFileIn(const TempFolder& folder) {
-    for (const std::string& name : folder.entries()) {
-        if (name.find(".bmphost-partial") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
@@ -204,12 +195,13 @@ TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
         writeBytes(out, Bytes{'o', 'l', 'd'});
         StartedProgram program({bmphostPath(), "convert", in, out, "--rle"});
         ASSERT_TRUE(program.started());
-        // The partial file exists from the end of the read to the rename: the save's phases.
+        // The unnamed file is open from the end of the read to the rename: the save's phases.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!partialFileIn(folder) && std::chrono::steady_clock::now() < deadline) {
+        bool saving = false;
+        while (!(saving = unnamedFileOpenIn(folder)) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        ASSERT_TRUE(partialFileIn(folder)) << "the save never began";
+        ASSERT_TRUE(saving) << "the save never began";
         kill(static_cast<pid_t>(program.processId()), number);
         ProgramRun run;
         ASSERT_TRUE(program.wait(60000, &run));

@@ -24,7 +24,7 @@ struct BandSink {
     explicit BandSink(const ConvertRequest& asked) : request(asked) {}
 
     const ConvertRequest& request;
-    std::string temporary;  // empty for null:
+    const UnnamedFile* temporary = nullptr;  // none for null:
     PnmWriter pnm;
     RowFile spill;          // a PNG's rows, until they can be written top first
     bool begun = false;
@@ -62,9 +62,9 @@ struct BandSink {
             case fileNull:
                 return true;
             case filePng:
-                return openScratchRows(temporary, image.rowBytes(), &spill);
+                return openScratchRows(temporary->folder(), image.rowBytes(), &spill);
             default:
-                return pnm.begin(temporary, image.mode, image.cols, image.rows);
+                return pnm.begin(temporary->path(), image.mode, image.cols, image.rows);
         }
     }
 
@@ -74,7 +74,7 @@ struct BandSink {
     int writePngFromSpill() {
         PngWriter writer;
         ProgressBar progress;
-        if (writer.begin(temporary, image, highestIndex + 1, request.pngLevel)) {
+        if (writer.begin(temporary->path(), image, highestIndex + 1, request.pngLevel)) {
             ProgressShown shown(&progress, "writing " + baseName(request.out));
             std::vector<uint8_t> row(static_cast<size_t>(image.rowBytes()));
             for (int y = 0; y < image.rows; ++y) {
@@ -91,6 +91,9 @@ struct BandSink {
                 progress.update(y + 1, image.rows);
             }
             writer.finish();
+        }
+        if (interruptRequested()) {
+            return interruptedStatus();
         }
         for (const std::string& warning : writer.result().warnings) {
             fileError(request.out, "libpng warns: " + warning);
@@ -110,11 +113,11 @@ struct BandSink {
             case filePng:
                 return writePngFromSpill();
             default:
-                if (!pnm.finish()) {
+                if (!pnm.finish() && !interruptRequested()) {
                     fileError(request.out, "not written: " + pnm.error());
                     return exitFailed;
                 }
-                return exitSuccess;
+                return interruptRequested() ? interruptedStatus() : int(exitSuccess);
         }
     }
 };
@@ -129,13 +132,13 @@ bool convertsByBands(const ConvertRequest& request) {
 
 int convertByBands(const ConvertRequest& request, ModuleHost* module) {
     BandSink sink(request);
-    auto convert = [&](const std::string& temporary) {
+    auto convert = [&](const UnnamedFile* temporary) {
         sink.temporary = temporary;
         const int16_t result = module->stream(request.inFile, [&](const HostImage& band, int16_t top, int16_t rows) {
             return sink.take(band, top, rows);
         });
-        if (result == errCancelled) {
-            fileError(request.in, "reading cancelled");
+        if (result == errCancelled || interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
             return interruptedStatus();
         }
         if (result == hostBandRefused && !sink.converted) {
@@ -152,7 +155,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
         return sink.finish();
     };
     if (request.outKind == fileNull) {
-        const int status = convert(std::string());
+        const int status = convert(nullptr);
         if (status != exitSuccess) {
             return status;
         }
@@ -161,11 +164,13 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
         report("  decoded and discarded\n");
         return exitSuccess;
     }
-    const int status = saveThroughTemporary(request, convert);
+    int64_t length = 0;
+    const int status =
+        saveThroughTemporary(request, [&](const UnnamedFile& temporary) { return convert(&temporary); }, &length);
     if (status != exitSuccess) {
         return status;
     }
     printConversionHead(request, sink.image.mode, sink.image.cols, sink.image.rows, {});
-    printFileLength(request);
+    printFileLength(length);
     return exitSuccess;
 }

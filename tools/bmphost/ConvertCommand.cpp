@@ -22,6 +22,7 @@
 #include "Report.h"
 #include "ResultNames.h"
 #include "StandardStreams.h"
+#include "UnnamedFiles.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 #include "entry/ResultCodes.h"
@@ -61,7 +62,7 @@ int openPng(const ConvertRequest& request, HostImage* image, std::vector<std::st
         fileError(request.in, "libpng warns: " + warning);
     }
     if (read.outcome == pngInterrupted) {
-        fileError(request.in, "reading cancelled");
+        tellInterrupted(request.in, "reading cancelled");
         return interruptedStatus();
     }
     if (read.outcome == pngFailed) {
@@ -85,7 +86,7 @@ int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* ima
         }
         ModuleHost::Opened opened = module->open(request.inFile);
         if (opened.result == errCancelled) {
-            fileError(request.in, "reading cancelled");
+            tellInterrupted(request.in, "reading cancelled");
             return interruptedStatus();
         }
         if (opened.neededBytes > 0) {
@@ -140,9 +141,10 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
         which.platform = which.depth = which.compress = true;
     }
     ModuleHost::Saved saved;
-    const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
-        saved = module->save(temporary, baseName(request.out), image, asked);
-        if (saved.result == errCancelled) {
+    int64_t length = 0;
+    const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
+        saved = module->save(temporary.path(), baseName(request.out), image, asked);
+        if (saved.result == errCancelled || interruptRequested()) {
             return interruptedStatus();
         }
         if (saved.result == hostOpenFailed) {
@@ -154,7 +156,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
             return int(exitFailed);
         }
         return int(exitSuccess);
-    });
+    }, &length);
     if (status != exitSuccess) {
         return status;
     }
@@ -169,36 +171,40 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
         report("  written    (the module recorded no choices)\n");
     }
     report("  estimate   %d bytes\n", saved.estimate);
-    printFileLength(request);
+    printFileLength(length);
     return exitSuccess;
 }
 
 int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes) {
-    const int status = saveThroughTemporary(request, [&](const std::string& temporary) {
+    int64_t length = 0;
+    const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
         if (request.outKind == filePng) {
             ProgressBar progress;
-            const PngResult written = writePng(temporary, baseName(request.out), image, request.pngLevel, &progress);
+            const PngResult written = writePng(temporary.path(), baseName(request.out), image, request.pngLevel, &progress);
             for (const std::string& warning : written.warnings) {
                 fileError(request.out, "libpng warns: " + warning);
+            }
+            if (written.outcome == pngInterrupted || interruptRequested()) {
+                return interruptedStatus();
             }
             if (written.outcome == pngFailed) {
                 fileError(request.out, written.error);
                 return int(exitFailed);
             }
-            return written.outcome == pngInterrupted ? interruptedStatus() : int(exitSuccess);
+            return int(exitSuccess);
         }
         std::string error;
-        if (!writePnm(temporary, image, &error)) {
+        if (!writePnm(temporary.path(), image, &error) && !interruptRequested()) {
             fileError(request.out, "not written: " + error);
             return int(exitFailed);
         }
         return int(exitSuccess);
-    });
+    }, &length);
     if (status != exitSuccess) {
         return status;
     }
     printConversionHead(request, image.mode, image.cols, image.rows, notes);
-    printFileLength(request);
+    printFileLength(length);
     return exitSuccess;
 }
 
@@ -225,9 +231,9 @@ int runConvert(const std::vector<std::string>& args) {
     if (convertsMany(request)) {
         return convertMany(request);
     }
-    ScratchFile input;
+    UnnamedFile input;
     if (request.in == standardStream) {
-        if (!input.create(&problem) || !copyStandardInput(input.path(), &problem)) {
+        if (!input.createScratch(std::string(), &problem) || !copyStandardInput(input.path(), &problem)) {
             fileError("standard input", problem);
             return interruptRequested() ? interruptedStatus() : int(exitFailed);
         }
@@ -263,7 +269,7 @@ int runConvert(const std::vector<std::string>& args) {
         return exitFailed;
     }
     if (interruptRequested()) {
-        fileError(request.in, "cancelled");
+        tellInterrupted(request.in, "cancelled");
         return interruptedStatus();
     }
     switch (request.outKind) {

@@ -85,7 +85,7 @@ int convertMany(const ConvertRequest& request) {
         std::fflush(stdout);
     }
     if (interruptRequested()) {
-        fileError(request.folder, "cancelled; the files not yet converted were left alone");
+        tellInterrupted(request.folder, "cancelled; the files not yet converted were left alone");
         return interruptedStatus();
     }
     const int unknown = static_cast<int>(request.ins.size()) - converted - failed;

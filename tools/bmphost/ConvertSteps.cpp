@@ -8,7 +8,6 @@
 #include "Interrupt.h"
 #include "Report.h"
 #include "SaveTarget.h"
-#include "StandardStreams.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 
@@ -49,61 +48,31 @@ void printConversionHead(const ConvertRequest& request, int16_t mode, int16_t co
     printImageLines(mode, cols, rows, notes);
 }
 
-void printFileLength(const ConvertRequest& request) {
-    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+void printFileLength(int64_t length) {
+    report("  file       %lld bytes\n", static_cast<long long>(length));
 }
 
-namespace {
-
-int saveToStandardOutput(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
-    ScratchFile scratch;
-    std::string problem;
-    if (!scratch.create(&problem)) {
-        fileError(request.out, problem);
-        return exitFailed;
-    }
-    const int status = write(scratch.path());
-    if (status != exitSuccess) {
-        return status;
-    }
-    if (!interruptRequested() && !copyToStandardOutput(scratch.path(), &problem) && !interruptRequested()) {
-        fileError(request.out, "cannot write standard output: " + problem);
-        return exitFailed;
-    }
-    if (interruptRequested()) {
-        fileError(request.out, "saving cancelled");
-        return interruptedStatus();
-    }
-    return exitSuccess;
-}
-
-}  // namespace
-
-int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
-    if (request.toStandardOutput) {
-        return saveToStandardOutput(request, write);
-    }
+int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const UnnamedFile& temporary)>& write,
+                         int64_t* length) {
     SaveTarget target;
     std::string problem;
-    if (!prepareSaveTarget(request.out, &target, &problem)) {
+    bool saved = prepareSaveTarget(request.out, request.toStandardOutput, &target, &problem);
+    if (!saved && !interruptRequested()) {
         fileError(request.out, problem);
         return exitFailed;
     }
-    const int status = write(target.temporary);
-    if (status == exitSuccess && !interruptRequested()) {
-        if (commitSaveTarget(target, &problem)) {
-            return exitSuccess;
-        }
-        if (!interruptRequested()) {
-            fileError(request.out, problem);
-            abandonSaveTarget(target);
-            return exitFailed;
-        }
-    }
-    abandonSaveTarget(target);
-    if (status == exitFailed) {
+    const int status = saved && !interruptRequested() ? write(target.temporary) : int(exitSuccess);
+    if (status == exitFailed && !interruptRequested()) {
         return status;
     }
-    fileError(request.out, "saving cancelled; nothing was written");
+    saved = saved && status == exitSuccess && !interruptRequested() && commitSaveTarget(&target, length, &problem);
+    if (saved) {
+        return exitSuccess;
+    }
+    if (!interruptRequested()) {
+        fileError(request.out, problem);
+        return exitFailed;
+    }
+    tellInterrupted(request.out, "saving cancelled; nothing was written");
     return interruptedStatus();
 }

@@ -2,12 +2,14 @@
 // band: bringing pixels to a mode, the save through a temporary file, and the report.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ConvertRequest.h"
 #include "TestHost.h"
+#include "UnnamedFiles.h"
 
 // The image in `mode`; false after telling why, naming `name`: too many colours for an
 // indexed image, or not enough memory (with the bytes it needed).
@@ -19,10 +21,11 @@ void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector
 void printConversionHead(const ConvertRequest& request, int16_t mode, int16_t cols, int16_t rows,
                          const std::vector<std::string>& notes);
 // The report's last line: the length of the file written to OUT.
-void printFileLength(const ConvertRequest& request);
+void printFileLength(int64_t length);
 
 // The save's temporary file written by `write`, which returns an exit status, then moved over
-// OUT: on any failure or interrupt OUT is left as it was and the temporary file removed.
-// Returns the exit status. A picture for standard output is written to a scratch file and
-// copied out once whole.
-int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write);
+// OUT, or copied into it when OUT is written into (SaveTarget.h): on any failure or interrupt
+// a regular OUT is left as it was, and the temporary file is gone. Returns the exit status;
+// the bytes written are stored in `length`.
+int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const UnnamedFile& temporary)>& write,
+                         int64_t* length);

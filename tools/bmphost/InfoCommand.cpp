@@ -154,7 +154,7 @@ int runInfo(const std::vector<std::string>& args) {
         }
         const ModuleHost::Opened opened = module.open(file);
         if (opened.result == errCancelled) {
-            fileError(file, "reading cancelled");
+            tellInterrupted(file, "reading cancelled");
             return interruptedStatus();
         }
         if (opened.result != errNone) {

@@ -1,0 +1,113 @@
+// However a conversion ends, no file of bmphost's is left behind, neither beside OUT nor in
+// the system's folder for temporary files (TMPDIR, a fresh folder per test): a reader that
+// leaves the pipe (SIGPIPE), a size limit on files (SIGXFSZ) and SIGKILL, which nothing can
+// handle, during a save.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+
+#include <chrono>
+#include <thread>
+
+#include <signal.h>
+
+#include "CliFiles.h"
+#include "RunProgram.h"
+
+namespace {
+
+// A 24-bit BMP of 300 x 300 pixels is 270 KB: more than a pipe holds and than the limit below.
+const int side = 300;
+
+Picture largePicture(int sides = side) {
+    return testPicture(sides, sides, 200);
+}
+
+// A shell line run by bash, with bmphost as $0 and TMPDIR pointing at `temporary`.
+ProgramRun runShell(const std::string& line, const TempFolder& temporary, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"/bin/bash", "-c", line, bmphostPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all, {{"TMPDIR", temporary.file("")}});
+}
+
+TEST(LeftoversTest, AReaderThatLeavesThePipeEndsBmphostQuietlyWithNothingLeft) {
+    const struct {
+        const char* name;
+        const char* in;
+        const char* out;
+        int sides;  // PNG compresses the test picture: a larger one fills the pipe
+    } cases[] = {
+        {"BMP to standard output", "in.png", "bmp:-", side},
+        {"PNG to standard output, by bands", "in.bmp", "png:-", 1500},
+        {"PPM to standard output", "in.png", "ppm:-", side},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempFolder folder;
+        TempFolder temporary;
+        const std::string in = folder.file(item.in);
+        const Picture picture = largePicture(item.sides);
+        writeBytes(in, std::string(item.in) == "in.png" ? pngOf(picture) : bmpOf(picture, 24));
+        // bmphost's own status, from the pipeline's first command.
+        const ProgramRun run = runShell("\"$0\" convert \"$1\" \"$2\" | head -c2 >/dev/null; exit ${PIPESTATUS[0]}",
+                                        temporary, {in, item.out});
+        EXPECT_EQ(run.status, 141) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{item.in});
+    }
+}
+
+TEST(LeftoversTest, AFileSizeLimitEndsTheSaveWithItsReasonAndNothingLeft) {
+    for (const char* out : {"out.bmp", "out.ppm", "bmp:-"}) {
+        SCOPED_TRACE(out);
+        TempFolder folder;
+        TempFolder temporary;
+        const std::string in = folder.file("in.png");
+        writeBytes(in, pngOf(largePicture()));
+        const std::string target = std::string(out) == "bmp:-" ? out : folder.file(out);
+        // 100 blocks of 1024 bytes; standard output goes to a file that the limit binds too.
+        const ProgramRun run =
+            runShell("ulimit -f 100; exec \"$0\" convert \"$1\" \"$2\" > \"$3\"", temporary, {in, target, folder.file("stdout")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("not written: a file reached the limit on file sizes (ulimit -f)"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.png", "stdout"}));
+    }
+}
+
+TEST(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingElse) {
+    for (const char* output : {"out.bmp", "out.png"}) {
+        SCOPED_TRACE(output);
+        TempFolder folder;
+        const bool bmp = std::string(output) == "out.bmp";
+        const std::string in = folder.file("in.bmp");
+        const std::string out = folder.file(output);
+        writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
+        writeBytes(out, Bytes{'o', 'l', 'd'});
+        // RLE8 makes the save long enough to be seen under way.
+        std::vector<std::string> args = {bmphostPath(), "convert", in, out};
+        if (bmp) {
+            args.push_back("--rle");
+        }
+        StartedProgram program(args);
+        ASSERT_TRUE(program.started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool saving = false;
+        while (!(saving = unnamedFileOpenIn(folder)) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(saving) << "the save never began";
+        kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        ProgramRun run;
+        ASSERT_TRUE(program.wait(60000, &run));
+        EXPECT_EQ(run.status, 128 + SIGKILL);
+        EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
+    }
+}
+
+}  // namespace
+
+#endif
