@@ -50,17 +50,19 @@ std::vector<std::string> TempFolder::entries() const {
     return names;
 }
 
-bool unnamedFileOpenIn(const TempFolder& folder) {
+bool unnamedFileOpenIn(const TempFolder& folder, unsigned long processId) {
 #if defined(_WIN32)
     (void)folder;
+    (void)processId;
     return false;
 #else
     // The system shows such a file as "FOLDER/#INODE (deleted)" among a process's files.
     const std::string prefix = folder.file("#");
+    const std::string only = processId == 0 ? std::string() : std::to_string(processId);
     std::error_code ignored;
     for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
         const std::string name = process.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
+        if (name.find_first_not_of("0123456789") != std::string::npos || (!only.empty() && name != only)) {
             continue;
         }
         for (const auto& open : std::filesystem::directory_iterator(process.path() / "fd", ignored)) {

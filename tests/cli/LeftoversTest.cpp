@@ -95,7 +95,7 @@ TEST(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingElse) {
         ASSERT_TRUE(program.started());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool saving = false;
-        while (!(saving = unnamedFileOpenIn(folder)) && std::chrono::steady_clock::now() < deadline) {
+        while (!(saving = unnamedFileOpenIn(folder, program.processId())) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         ASSERT_TRUE(saving) << "the save never began";

@@ -25,8 +25,10 @@ struct BandSink {
 
     const ConvertRequest& request;
     const UnnamedFile* temporary = nullptr;  // none for null:
+    bool topFirst = false;  // the bands come top first: a PNG's rows go straight to its writer
     PnmWriter pnm;
-    RowFile spill;          // a PNG's rows, until they can be written top first
+    RowFile spill;          // else a PNG's rows, until they can be written top first
+    PngWriter png;
     bool begun = false;
     bool converted = true;  // false once a band could not become the mode
     HostImage image;
@@ -54,7 +56,19 @@ struct BandSink {
         if (request.outKind == fileNull) {
             return true;
         }
-        return request.outKind == filePng ? spill.writeBand(band, top) : pnm.writeBand(band, top);
+        if (request.outKind != filePng) {
+            return pnm.writeBand(band, top);
+        }
+        if (!topFirst) {
+            return spill.writeBand(band, top);
+        }
+        const size_t rowBytes = static_cast<size_t>(band.rowBytes());
+        for (int y = 0; y < band.rows; ++y) {
+            if (!png.writeRow(band.pixels.data() + y * rowBytes)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     bool begin() {
@@ -62,13 +76,29 @@ struct BandSink {
             case fileNull:
                 return true;
             case filePng:
-                return openScratchRows(temporary->folder(), image.rowBytes(), &spill);
+                return topFirst ? png.begin(temporary->path(), image, highestIndex + 1, request.pngLevel)
+                                : openScratchRows(temporary->folder(), image.rowBytes(), &spill);
             default:
                 return pnm.begin(temporary->path(), image.mode, image.cols, image.rows);
         }
     }
 
-    const std::string& error() const { return request.outKind == filePng ? spill.error() : pnm.error(); }
+    const std::string& error() { return request.outKind != filePng ? pnm.error() : topFirst ? png.result().error : spill.error(); }
+
+    // What became of the PNG written: its warnings and its failure told; the exit status.
+    int pngOutcome(PngWriter* writer) {
+        if (interruptRequested()) {
+            return interruptedStatus();
+        }
+        for (const std::string& warning : writer->result().warnings) {
+            fileError(request.out, "libpng warns: " + warning);
+        }
+        if (writer->result().outcome == pngFailed) {
+            fileError(request.out, writer->result().error);
+            return exitFailed;
+        }
+        return exitSuccess;
+    }
 
     // The PNG from the rows kept, top row first; the exit status.
     int writePngFromSpill() {
@@ -92,17 +122,7 @@ struct BandSink {
             }
             writer.finish();
         }
-        if (interruptRequested()) {
-            return interruptedStatus();
-        }
-        for (const std::string& warning : writer.result().warnings) {
-            fileError(request.out, "libpng warns: " + warning);
-        }
-        if (writer.result().outcome == pngFailed) {
-            fileError(request.out, writer.result().error);
-            return exitFailed;
-        }
-        return exitSuccess;
+        return pngOutcome(&writer);
     }
 
     // The end of the output once every band has come; the exit status.
@@ -111,6 +131,10 @@ struct BandSink {
             case fileNull:
                 return exitSuccess;
             case filePng:
+                if (topFirst) {
+                    png.finish();
+                    return pngOutcome(&png);
+                }
                 return writePngFromSpill();
             default:
                 if (!pnm.finish() && !interruptRequested()) {
@@ -122,19 +146,59 @@ struct BandSink {
     }
 };
 
+// A PNM file's rows, one band each, top first, into the sink; the exit status.
+int passPnmRows(const ConvertRequest& request, InputStream* input, BandSink* sink) {
+    PnmReader reader(input);
+    HostImage band;
+    std::string error;
+    if (!reader.begin(&band, &error)) {
+        fileError(request.in, error);
+        return exitFailed;
+    }
+    const int16_t rows = band.rows;
+    band.rows = 1;
+    band.pixels.resize(static_cast<size_t>(band.rowBytes()));
+    ProgressBar progress;
+    ProgressShown shown(&progress, "reading " + baseName(request.in));
+    for (int16_t y = 0; y < rows; ++y) {
+        if (rowInterrupted() || !reader.readRow(band.pixels.data(), &error)) {
+            if (interruptRequested()) {
+                tellInterrupted(request.in, "reading cancelled");
+                return interruptedStatus();
+            }
+            fileError(request.in, error);
+            return exitFailed;
+        }
+        if (!sink->take(band, y, rows)) {
+            if (sink->converted) {
+                fileError(request.out, "not written: " + sink->error());
+            }
+            return interruptRequested() ? interruptedStatus() : int(exitFailed);
+        }
+        progress.update(y + 1, rows);
+    }
+    return sink->finish();
+}
+
 }  // namespace
 
 bool convertsByBands(const ConvertRequest& request) {
     const bool passOn = request.outKind == fileNull || request.outKind == filePng || request.outKind == filePbm ||
                         request.outKind == filePgm || request.outKind == filePpm || request.outKind == filePnm;
-    return request.inKind == fileBmp && passOn && !(request.modeGiven && request.mode == modeIndexed);
+    const bool pnm = request.inKind == filePbm || request.inKind == filePgm || request.inKind == filePpm ||
+                     request.inKind == filePnm;
+    return (request.inKind == fileBmp || pnm) && passOn && !(request.modeGiven && request.mode == modeIndexed);
 }
 
-int convertByBands(const ConvertRequest& request, ModuleHost* module) {
+int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input) {
     BandSink sink(request);
+    sink.topFirst = module == nullptr;
     auto convert = [&](const UnnamedFile* temporary) {
         sink.temporary = temporary;
-        const int16_t result = module->stream(request.inFile, [&](const HostImage& band, int16_t top, int16_t rows) {
+        if (module == nullptr) {
+            return passPnmRows(request, input, &sink);
+        }
+        const int16_t result = module->stream(request.inFile, request.in, [&](const HostImage& band, int16_t top, int16_t rows) {
             return sink.take(band, top, rows);
         });
         if (result == errCancelled || interruptRequested()) {

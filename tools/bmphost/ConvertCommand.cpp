@@ -1,6 +1,8 @@
 // bmphost convert: IN opened by its kind, brought to the mode asked for, saved as OUT's kind.
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,7 @@
 #include "RefusalReason.h"
 #include "Report.h"
 #include "ResultNames.h"
-#include "StandardStreams.h"
-#include "UnnamedFiles.h"
+#include "InputStream.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 #include "entry/ResultCodes.h"
@@ -55,15 +56,51 @@ std::string hexColour(const Colour& colour) {
     return text;
 }
 
-int openPng(const ConvertRequest& request, HostImage* image, std::vector<std::string>* notes) {
+// The module's answer for a BMP OUT before any pixel is decoded: an image it would refuse by
+// its size is not read at all. The image it would be saved as is the description in the mode
+// asked for (or indexed, for --colors).
+std::function<bool(const HostImage&)> saveCheck(const ConvertRequest& request, LazyModule* modules, int* status) {
+    if (request.outKind != fileBmp || request.dialog) {
+        return nullptr;
+    }
+    return [&request, modules, status](const HostImage& description) {
+        ModuleHost* module = modules->get();
+        if (module == nullptr) {
+            *status = exitFailed;
+            return false;
+        }
+        HostImage planned = description;
+        planned.mode = modeForKind(fileBmp, request.modeGiven ? request.mode : description.mode);
+        if (planned.mode != description.mode) {
+            setModePalette(&planned);
+        }
+        const int16_t result = module->checkSave(planned, request.choices);
+        if (result == errNone) {
+            return true;
+        }
+        fileError(request.out, "not written (" + resultName(result) + "): " + resultSentence(result) + " (" +
+                                   modeName(planned.mode) + ", " + std::to_string(planned.cols) + " x " +
+                                   std::to_string(planned.rows) + "); nothing was read");
+        *status = exitFailed;
+        return false;
+    };
+}
+
+int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
+            std::vector<std::string>* notes) {
     ProgressBar progress;
-    const PngResult read = readPng(request.inFile, request.background, &progress, image);
+    int refused = exitSuccess;
+    const PngResult read =
+        readPng(input, request.in, request.background, saveCheck(request, modules, &refused), &progress, image);
     for (const std::string& warning : read.warnings) {
         fileError(request.in, "libpng warns: " + warning);
     }
-    if (read.outcome == pngInterrupted) {
+    if (read.outcome == pngInterrupted || interruptRequested()) {
         tellInterrupted(request.in, "reading cancelled");
         return interruptedStatus();
+    }
+    if (read.outcome == pngRefused) {
+        return refused;
     }
     if (read.outcome == pngFailed) {
         fileError(request.in, read.error);
@@ -75,41 +112,70 @@ int openPng(const ConvertRequest& request, HostImage* image, std::vector<std::st
     return exitSuccess;
 }
 
-int openInput(const ConvertRequest& request, LazyModule* modules, HostImage* image, std::vector<std::string>* notes) {
-    if (request.inKind == filePng) {
-        return openPng(request, image, notes);
-    }
-    if (request.inKind == fileBmp) {
-        ModuleHost* module = modules->get();
-        if (module == nullptr) {
-            return exitFailed;
-        }
-        ModuleHost::Opened opened = module->open(request.inFile);
-        if (opened.result == errCancelled) {
-            tellInterrupted(request.in, "reading cancelled");
-            return interruptedStatus();
-        }
-        if (opened.neededBytes > 0) {
-            fileError(request.in, "not enough memory: the image needs " + std::to_string(opened.neededBytes) + " bytes");
-            return exitFailed;
-        }
-        if (opened.result != errNone) {
-            fileError(request.in, readFailureMessage(request.inFile, opened.result));
-            return exitFailed;
-        }
-        *image = std::move(opened.image);
-        return exitSuccess;
-    }
-    Bytes file;
+int openPnm(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image) {
+    PnmReader reader(input);
+    HostImage decoded;
     std::string error;
-    if (!readWholeFile(request.inFile, &file, &error)) {
-        fileError(request.in, "cannot open it: " + error);
-        return exitFailed;
-    }
-    if (!decodePnm(file, image, &error)) {
+    if (!reader.begin(&decoded, &error)) {
         fileError(request.in, error);
         return exitFailed;
     }
+    int refused = exitSuccess;
+    const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
+    if (accept && !accept(decoded)) {
+        return refused;
+    }
+    const size_t rowBytes = static_cast<size_t>(decoded.rowBytes());
+    try {
+        decoded.pixels.resize(rowBytes * static_cast<size_t>(decoded.rows));
+    } catch (const std::bad_alloc&) {
+        fileError(request.in, "not enough memory: the image needs " +
+                                  std::to_string(rowBytes * static_cast<size_t>(decoded.rows)) + " bytes");
+        return exitFailed;
+    }
+    ProgressBar progress;
+    ProgressShown shown(&progress, "reading " + baseName(request.in));
+    for (int y = 0; y < decoded.rows; ++y) {
+        if (rowInterrupted() || !reader.readRow(decoded.pixels.data() + y * rowBytes, &error)) {
+            if (interruptRequested()) {
+                tellInterrupted(request.in, "reading cancelled");
+                return interruptedStatus();
+            }
+            fileError(request.in, error);
+            return exitFailed;
+        }
+        progress.update(y + 1, decoded.rows);
+    }
+    *image = std::move(decoded);
+    return exitSuccess;
+}
+
+int openInput(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
+              std::vector<std::string>* notes) {
+    if (request.inKind == filePng) {
+        return openPng(request, input, modules, image, notes);
+    }
+    if (request.inKind != fileBmp) {
+        return openPnm(request, input, modules, image);
+    }
+    ModuleHost* module = modules->get();
+    if (module == nullptr) {
+        return exitFailed;
+    }
+    ModuleHost::Opened opened = module->open(request.inFile, request.in);
+    if (opened.result == errCancelled || interruptRequested()) {
+        tellInterrupted(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (opened.neededBytes > 0) {
+        fileError(request.in, "not enough memory: the image needs " + std::to_string(opened.neededBytes) + " bytes");
+        return exitFailed;
+    }
+    if (opened.result != errNone) {
+        fileError(request.in, readFailureMessage(request.inFile, opened.result));
+        return exitFailed;
+    }
+    *image = std::move(opened.image);
     return exitSuccess;
 }
 
@@ -231,35 +297,53 @@ int runConvert(const std::vector<std::string>& args) {
     if (convertsMany(request)) {
         return convertMany(request);
     }
-    UnnamedFile input;
-    if (request.in == standardStream) {
-        if (!input.createScratch(std::string(), &problem) || !copyStandardInput(input.path(), &problem)) {
-            fileError("standard input", problem);
-            return interruptRequested() ? interruptedStatus() : int(exitFailed);
-        }
-        request.inFile = input.path();
-    } else if (isDirectory(request.in)) {
-        fileError(request.in, "is a directory");
+    // IN is opened once; a file that cannot be opened is named after the command line is
+    // checked, as its kind may come from its name.
+    InputStream input;
+    const bool opened = input.open(request.in);
+    const Bytes head = opened ? input.head(kindHeadBytes) : Bytes();
+    if (interruptRequested()) {
+        tellInterrupted(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (!opened && input.error() == "is a directory") {
+        fileError(request.in, input.error());
         return exitFailed;
     }
     bool refused = false;
-    if (!resolveKinds(&request, &problem, &refused)) {
+    if (!resolveKinds(&request, head, &problem, &refused)) {
         if (refused) {
             fileError(request.in, problem);
             return exitFailed;
         }
         return usageError("convert", problem);
     }
+    if (!opened || !input.error().empty()) {
+        fileError(request.in, (opened ? "cannot read it: " : "cannot open it: ") + input.error());
+        return exitFailed;
+    }
+    // The module reads a file it can seek.
+    if (request.inKind == fileBmp && !input.seekablePath(&request.inFile)) {
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        fileError(request.in, "cannot read it: " + input.error());
+        return exitFailed;
+    }
     LazyModule modules(request.modulePath);
     if (convertsByBands(request)) {
+        if (request.inKind != fileBmp) {
+            return convertByBands(request, nullptr, &input);
+        }
         ModuleHost* module = modules.get();
-        return module == nullptr ? int(exitFailed) : convertByBands(request, module);
+        return module == nullptr ? int(exitFailed) : convertByBands(request, module, &input);
     }
     HostImage image;
     std::vector<std::string> notes;
-    const int opened = openInput(request, &modules, &image, &notes);
-    if (opened != exitSuccess) {
-        return opened;
+    const int read = openInput(request, &input, &modules, &image, &notes);
+    if (read != exitSuccess) {
+        return read;
     }
     // First the mode asked for (or the colours), then the mode that OUT's kind of file holds.
     const bool blackAndWhite = request.depthGiven && request.choices.depth == 1;

@@ -322,12 +322,9 @@ bool parseConvertRequest(const std::vector<std::string>& args, ConvertRequest* r
     return takeOut(files[1], request, problem);
 }
 
-bool resolveKinds(ConvertRequest* request, std::string* problem, bool* refused) {
+bool resolveKinds(ConvertRequest* request, const Bytes& head, std::string* problem, bool* refused) {
     *refused = false;
     if (!request->inKindForced) {
-        Bytes head;
-        std::string error;
-        readFileHead(request->inFile, kindHeadBytes, &head, &error);  // unreadable: the open says why
         const char* unread = unreadFormatOf(head, request->in);
         if (unread != nullptr) {
             *problem = std::string(unread) + " files are not supported: bmphost reads BMP, PNG and PNM";

@@ -9,18 +9,21 @@
 // kept for the user.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ImageModes.h"
+#include "InputStream.h"
 #include "ProgressBar.h"
 #include "TestHost.h"
 
 enum PngOutcome {
     pngDone,
     pngFailed,       // `error` says why
-    pngInterrupted,  // an interrupt was seen between two rows
+    pngInterrupted,  // an interrupt was seen between two rows, or while the file was read
+    pngRefused,      // the description was not accepted
 };
 
 struct PngResult {
@@ -33,7 +36,12 @@ struct PngResult {
 // The zlib level bmphost writes with unless asked: the fastest that still compresses.
 const int defaultPngLevel = 1;
 
-PngResult readPng(const std::string& path, const Colour& background, ProgressBar* progress, HostImage* image);
+// The picture from IN's stream, named `name` on the progress bar. `accept` sees the image's
+// description (no pixels) before any pixel is decoded: when it answers false the reading stops
+// there, with pngRefused.
+PngResult readPng(InputStream* input, const std::string& name, const Colour& background,
+                  const std::function<bool(const HostImage& description)>& accept, ProgressBar* progress,
+                  HostImage* image);
 
 // A PNG file written row by row; each call after a failure does nothing and fails again.
 class PngWriter {

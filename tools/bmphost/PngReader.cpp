@@ -2,7 +2,6 @@
 // rows pass after pass. Each call into libpng sits in a small function with its own setjmp,
 // which holds nothing that a jump back could leave half made.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -39,9 +38,6 @@ public:
     ~PngReading() {
         if (library_.png != nullptr) {
             png_destroy_read_struct(&library_.png, &library_.info, nullptr);
-        }
-        if (library_.file != nullptr) {
-            std::fclose(library_.file);
         }
     }
 
@@ -179,21 +175,26 @@ void takeResolution(png_structp png, png_infop info, HostImage* image) {
 
 }  // namespace
 
-PngResult readPng(const std::string& path, const Colour& background, ProgressBar* progress, HostImage* image) {
+PngResult readPng(InputStream* input, const std::string& name, const Colour& background,
+                  const std::function<bool(const HostImage& description)>& accept, ProgressBar* progress,
+                  HostImage* image) {
     PngReading reading;
     PngLibrary& library = reading.library();
     if (library.png == nullptr || library.info == nullptr) {
         pngFail(&library, "libpng could not start: not enough memory");
         return library.result;
     }
-    library.file = std::fopen(path.c_str(), "rb");
-    if (library.file == nullptr) {
-        pngFail(&library, std::string("cannot open it: ") + std::strerror(errno));
+    library.input = input;
+    png_byte signature[8] = {};
+    if (!input->readAll(signature, sizeof signature) && !input->error().empty()) {
+        if (interruptRequested()) {
+            library.result.outcome = pngInterrupted;
+        } else {
+            pngFail(&library, "cannot read it: " + input->error());
+        }
         return library.result;
     }
-    png_byte signature[8] = {};
-    const size_t got = std::fread(signature, 1, sizeof signature, library.file);
-    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
         pngFail(&library, "not a PNG file");
         return library.result;
     }
@@ -213,6 +214,15 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
     decoded.mode = shape.mode;
     decoded.cols = static_cast<int16_t>(shape.width);
     decoded.rows = static_cast<int16_t>(shape.height);
+    setModePalette(&decoded);
+    if (shape.mode == modeIndexed) {
+        library.result.composited = takePalette(library.png, library.info, background, &decoded);
+    }
+    takeResolution(library.png, library.info, &decoded);
+    if (accept && !accept(decoded)) {
+        library.result.outcome = pngRefused;
+        return library.result;
+    }
     const size_t rows = shape.height;
     const size_t hostRowBytes = static_cast<size_t>(decoded.rowBytes());
     // Rows are read straight into the host's rows, or composited from colour and alpha: libpng's
@@ -235,12 +245,7 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
                               " bytes");
         return library.result;
     }
-    setModePalette(&decoded);
-    if (shape.mode == modeIndexed) {
-        library.result.composited = takePalette(library.png, library.info, background, &decoded);
-    }
-    takeResolution(library.png, library.info, &decoded);
-    ProgressShown shown(progress, "reading " + baseName(path));
+    ProgressShown shown(progress, "reading " + baseName(name));
     const int32_t total = static_cast<int32_t>(rows * shape.passes);
     for (int pass = 0; pass < shape.passes; ++pass) {
         for (size_t y = 0; y < rows; ++y) {

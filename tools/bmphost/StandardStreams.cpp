@@ -57,17 +57,6 @@ bool copyStream(std::FILE* from, std::FILE* to, std::string* problem) {
 
 }  // namespace
 
-bool copyStandardInput(const std::string& path, std::string* problem) {
-    makeBinary(stdin);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    const bool copied = copyStream(stdin, file, problem);
-    return std::fclose(file) == 0 && copied;
-}
-
 bool copyFileToStream(const std::string& path, std::FILE* to, std::string* problem) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

@@ -14,26 +14,6 @@ std::string systemReason() {
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, Bytes* content, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = systemReason();
-        return false;
-    }
-    content->clear();
-    uint8_t block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-        content->insert(content->end(), block, block + got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    if (failed) {
-        *error = systemReason();
-    }
-    std::fclose(file);
-    return !failed;
-}
-
 bool readFileHead(const std::string& path, size_t count, Bytes* head, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

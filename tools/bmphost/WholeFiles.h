@@ -1,4 +1,4 @@
-// Files read whole, and what bmphost asks of a path.
+// What bmphost asks of a path: its first bytes, its length, whether it is a folder.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,6 @@
 
 typedef std::vector<uint8_t> Bytes;
 
-// False with the system's reason when the file cannot be read.
-bool readWholeFile(const std::string& path, Bytes* content, std::string* error);
 // At most `count` bytes from the start of the file; false with the system's reason.
 bool readFileHead(const std::string& path, size_t count, Bytes* head, std::string* error);
 // The file's length in bytes, or -1.
