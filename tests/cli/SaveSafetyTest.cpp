@@ -48,6 +48,9 @@ std::vector<Interrupted> interruptions() {
          false},
         {"read cancelled", "in.bmp", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
         {"png read cancelled", "in.png", "out.bmp", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
+        {"ppm read cancelled", "in.ppm", "out.bmp", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
+        {"ppm read by rows cancelled", "in.ppm", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", "4"}}, 130, "reading cancelled",
+         true},
         {"png write cancelled", "in.bmp", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 5)}},
          130, "saving cancelled; nothing was written", false},
         {"save after a read cancelled", "in.bmp", "out.bmp", {"--os2"},
@@ -75,7 +78,7 @@ std::vector<Interrupted> interruptions() {
 
 Bytes inputFor(const std::string& name) {
     const Picture picture = testPicture(23, pictureRows, 12);
-    return name == "in.png" ? pngOf(picture) : bmpOf(picture, 8);
+    return name == "in.png" ? pngOf(picture) : name == "in.ppm" ? pnmOf(picture, '6') : bmpOf(picture, 8);
 }
 
 TEST(SaveSafetyTest, AFailedOrCancelledSaveLeavesOutAsItWasAndNothingElse) {
