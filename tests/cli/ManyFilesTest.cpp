@@ -67,6 +67,24 @@ TEST(ManyFilesTest, OptionsReachEveryFileAndQuietPrintsOnlyErrors) {
     }
 }
 
+TEST(ManyFilesTest, ABackgroundGoesToThePngInsAlone) {
+    TempFolder folder;
+    TempFolder target;
+    const Picture picture = testPicture(6, 4, 5);
+    writeBytes(folder.file("a.png"), pngOf(picture, false, true));
+    writeBytes(folder.file("b.bmp"), bmpOf(picture, 24));
+    const ProgramRun run = runBmphost({"convert", folder.file("a.png"), folder.file("b.bmp"), target.file(""), "--to",
+                                       "ppm", "--background", "black", "-j", "8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // No more at a time than there are files.
+    EXPECT_NE(run.out.find("2 converted, 0 failed, 2 at a time\n"), std::string::npos) << run.out;
+    EXPECT_EQ(decodePnmFile(target.file("b.ppm")).pixels, picture.pixels);
+    // The first row of a.png is transparent: black beneath it.
+    const Picture composited = decodePnmFile(target.file("a.ppm"));
+    ASSERT_EQ(composited.pixels.size(), picture.pixels.size());
+    EXPECT_EQ(composited.pixels[0], (Rgb{0, 0, 0}));
+}
+
 #if !defined(_WIN32)
 // A SIGTERM to bmphost alone, as from a job scheduler, reaches the conversions under way: each
 // stops and removes its temporary file, no further file is started, and bmphost ends with 143.

@@ -66,7 +66,10 @@ TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
         {{"convert", "a.bmp", "b.bmp", "--fast"}, "unknown option --fast"},
         {{"convert", "a.xyz", "b.bmp"}, "a.xyz: cannot tell the kind of file to read from its content or its name"},
         {{"convert", "null:", "b.bmp"}, "null: is an output only"},
-        {{"convert", "a.bmp", "b.tif"}, "b.tif: cannot tell the kind of file to write"},
+        {{"convert", "a.bmp", "b.xyz"}, "b.xyz: cannot tell the kind of file to write"},
+        // A kind bmphost reads none of is named as what is not written.
+        {{"convert", "a.bmp", "b.tif"}, "b.tif: TIFF files are not written: bmphost writes BMP, PNG and PNM"},
+        {{"convert", "a.bmp", "x.jpg"}, "x.jpg: JPEG files are not written: bmphost writes BMP, PNG and PNM"},
         {{"convert", "a.bmp", "b.png", "--rle"},
          "--os2, --windows, --depth, --rle and --dialog are for BMP output, and b.png is not one"},
         {{"convert", "a.bmp", "null:", "--windows"},

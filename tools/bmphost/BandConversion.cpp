@@ -37,7 +37,7 @@ struct BandSink {
     bool take(const HostImage& described, int16_t top, int16_t imageRows) {
         HostImage band = described;
         if (!convertTo(request.modeGiven ? request.mode : band.mode, request.in, &band) ||
-            !convertTo(modeForKind(request.outKind, band.mode), request.in, &band)) {
+            !convertTo(fileModeOf(request, band), request.in, &band)) {
             converted = false;
             return false;
         }

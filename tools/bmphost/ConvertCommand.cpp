@@ -87,7 +87,7 @@ std::function<bool(const HostImage&)> saveCheck(const ConvertRequest& request, L
 }
 
 int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
-            std::vector<std::string>* notes) {
+            std::vector<std::string>* notes, bool* resolution) {
     ProgressBar progress;
     int refused = exitSuccess;
     const PngResult read =
@@ -106,6 +106,7 @@ int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modul
         fileError(request.in, read.error);
         return exitFailed;
     }
+    *resolution = read.resolution;
     if (read.composited) {
         notes->push_back("transparent pixels composited over " + hexColour(request.background) + " (--background)");
     }
@@ -150,10 +151,11 @@ int openPnm(const ConvertRequest& request, InputStream* input, LazyModule* modul
     return exitSuccess;
 }
 
+// `resolution` is cleared for a picture that came without one.
 int openInput(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
-              std::vector<std::string>* notes) {
+              std::vector<std::string>* notes, bool* resolution) {
     if (request.inKind == filePng) {
-        return openPng(request, input, modules, image, notes);
+        return openPng(request, input, modules, image, notes, resolution);
     }
     if (request.inKind != fileBmp) {
         return openPnm(request, input, modules, image);
@@ -241,12 +243,14 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     return exitSuccess;
 }
 
-int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes) {
+int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes,
+              bool resolution) {
     int64_t length = 0;
     const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
         if (request.outKind == filePng) {
             ProgressBar progress;
-            const PngResult written = writePng(temporary.path(), baseName(request.out), image, request.pngLevel, &progress);
+            const PngResult written =
+                writePng(temporary.path(), baseName(request.out), image, request.pngLevel, &progress, resolution);
             for (const std::string& warning : written.warnings) {
                 fileError(request.out, "libpng warns: " + warning);
             }
@@ -341,7 +345,8 @@ int runConvert(const std::vector<std::string>& args) {
     }
     HostImage image;
     std::vector<std::string> notes;
-    const int read = openInput(request, &input, &modules, &image, &notes);
+    bool resolution = true;
+    const int read = openInput(request, &input, &modules, &image, &notes, &resolution);
     if (read != exitSuccess) {
         return read;
     }
@@ -349,7 +354,7 @@ int runConvert(const std::vector<std::string>& args) {
     const bool blackAndWhite = request.depthGiven && request.choices.depth == 1;
     const bool reduced = request.colours > 0 ? reduceColours(request.colours, request.dither, blackAndWhite, request.in, &image)
                                              : convertTo(request.modeGiven ? request.mode : image.mode, request.in, &image);
-    if (!reduced || !convertTo(modeForKind(request.outKind, image.mode), request.in, &image)) {
+    if (!reduced || !convertTo(fileModeOf(request, image), request.in, &image)) {
         return exitFailed;
     }
     if (interruptRequested()) {
@@ -365,6 +370,6 @@ int runConvert(const std::vector<std::string>& args) {
         case fileBmp:
             return saveBmp(request, &modules, image, notes);
         default:
-            return saveOther(request, image, notes);
+            return saveOther(request, image, notes, resolution);
     }
 }

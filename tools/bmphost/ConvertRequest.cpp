@@ -170,6 +170,11 @@ bool checkKinds(ConvertRequest* request, std::string* problem) {
         *problem = request->in + ": cannot tell the kind of file to read from its content or its name; use .bmp, .png, .pbm, .pgm, .ppm or .pnm, or a prefix such as png:";
         return false;
     }
+    const char* unwritten = unreadFormatOf(Bytes(), request->out);
+    if (request->outKind == fileUnknown && unwritten != nullptr) {
+        *problem = request->out + ": " + unwritten + " files are not written: bmphost writes BMP, PNG and PNM; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
+        return false;
+    }
     if (request->outKind == fileUnknown) {
         *problem = request->out + ": cannot tell the kind of file to write from its name; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
         return false;

@@ -66,3 +66,8 @@ bool resolveKinds(ConvertRequest* request, const Bytes& head, std::string* probl
 
 // --module PATH or --module=PATH at args[*index]; advances past it. True when it was one.
 bool takeModuleOption(const std::vector<std::string>& args, size_t* index, std::string* path, std::string* problem);
+
+// The mode OUT's kind of file takes the image in (modeForFile), a mode asked for kept as asked.
+inline int16_t fileModeOf(const ConvertRequest& request, const HostImage& image) {
+    return request.modeGiven ? modeForKind(request.outKind, image.mode) : modeForFile(request.outKind, image);
+}

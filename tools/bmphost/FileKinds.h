@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TestHost.h"
 #include "WholeFiles.h"
 
 enum FileKind {
@@ -38,3 +39,6 @@ bool isReadableKind(FileKind kind);
 // The mode an image of `mode` takes in a file of the kind: PBM bitmap, PGM gray, PPM RGB; PNM
 // keeps bitmap and gray and takes indexed images as RGB; PNG and BMP keep all four.
 int16_t modeForKind(FileKind kind, int16_t mode);
+// The mode the image takes in a file of the kind: as modeForKind, but an indexed image whose
+// palette is all gray becomes gray in PNG and PNM files, which hold gray without a palette.
+int16_t modeForFile(FileKind kind, const HostImage& image);

@@ -4,7 +4,7 @@
 // composited over a background colour, as the host's images hold none, and a pHYs chunk in
 // pixels per metre gives the resolution. Written row by row: bitmap as 1-bit gray, gray as
 // 8-bit gray, indexed as a palette file of the fewest bits its entries need, RGB as 8-bit RGB,
-// with a pHYs chunk of the image's resolution. Both look for an interrupt at every row and
+// with a pHYs chunk of the image's resolution unless the picture came without one. Both look for an interrupt at every row and
 // draw their progress; libpng's errors end the file's use with a sentence, its warnings are
 // kept for the user.
 #pragma once
@@ -31,6 +31,7 @@ struct PngResult {
     std::string error;
     std::vector<std::string> warnings;  // libpng's, in order
     bool composited = false;            // some pixel or palette entry was not opaque
+    bool resolution = false;            // read: the file gave it (pHYs in pixels per metre)
 };
 
 // The zlib level bmphost writes with unless asked: the fastest that still compresses.
@@ -53,7 +54,9 @@ public:
 
     // The file and its header for an image of `description`'s mode, size, resolution and
     // palette; `paletteEntries` (1 to 256) of an indexed image are written. `level` is zlib's.
-    bool begin(const std::string& path, const HostImage& description, int paletteEntries, int level);
+    // Without `resolution` no pHYs chunk is written: the picture came with none.
+    bool begin(const std::string& path, const HostImage& description, int paletteEntries, int level,
+               bool resolution = true);
     // One row of the host's layout, top row first.
     bool writeRow(const uint8_t* row);
     // The end of the file, flushed and closed.
@@ -67,4 +70,4 @@ private:
 
 // The whole image, through PngWriter; `shownName` names it on the progress bar.
 PngResult writePng(const std::string& path, const std::string& shownName, const HostImage& image, int level,
-                   ProgressBar* progress);
+                   ProgressBar* progress, bool resolution = true);

@@ -160,17 +160,19 @@ bool takePalette(png_structp png, png_infop info, const Colour& background, Host
     return seeThrough;
 }
 
-// pHYs in pixels per metre as the host's 16.16 dots per inch; the host's 72 dpi otherwise.
-void takeResolution(png_structp png, png_infop info, HostImage* image) {
+// pHYs in pixels per metre as the host's 16.16 dots per inch; the host's 72 dpi otherwise,
+// and false.
+bool takeResolution(png_structp png, png_infop info, HostImage* image) {
     png_uint_32 x = 0;
     png_uint_32 y = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &x, &y, &unit) == 0 || unit != PNG_RESOLUTION_METER || x == 0 || y == 0) {
-        return;
+        return false;
     }
     const double largest = 32767.0 * 65536.0;
     image->resX = static_cast<int32_t>(std::fmin(std::round(x * metresPerInch * 65536.0), largest));
     image->resY = static_cast<int32_t>(std::fmin(std::round(y * metresPerInch * 65536.0), largest));
+    return true;
 }
 
 }  // namespace
@@ -218,7 +220,7 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
     if (shape.mode == modeIndexed) {
         library.result.composited = takePalette(library.png, library.info, background, &decoded);
     }
-    takeResolution(library.png, library.info, &decoded);
+    library.result.resolution = takeResolution(library.png, library.info, &decoded);
     if (accept && !accept(decoded)) {
         library.result.outcome = pngRefused;
         return library.result;

@@ -37,7 +37,7 @@ struct PngWriter::State {
     bool begun = false;
     bool failed() const { return library.result.outcome != pngDone; }
 
-    bool writeHeader(const HostImage& image, int paletteEntries, int level) {
+    bool writeHeader(const HostImage& image, int paletteEntries, int level, bool resolution) {
         if (setjmp(png_jmpbuf(library.png))) {
             return false;
         }
@@ -65,7 +65,9 @@ struct PngWriter::State {
             }
             png_set_PLTE(png, info, entries, paletteEntries);
         }
-        png_set_pHYs(png, info, pixelsPerMetre(image.resX), pixelsPerMetre(image.resY), PNG_RESOLUTION_METER);
+        if (resolution) {
+            png_set_pHYs(png, info, pixelsPerMetre(image.resX), pixelsPerMetre(image.resY), PNG_RESOLUTION_METER);
+        }
         // At the fast levels the cheapest filter that helps photographs: choosing among all
         // five for every row costs more time than it saves bytes.
         if (level <= 3 && colourType != PNG_COLOR_TYPE_PALETTE && depth == 8) {
@@ -122,7 +124,8 @@ PngResult& PngWriter::result() {
     return state_->library.result;
 }
 
-bool PngWriter::begin(const std::string& path, const HostImage& description, int paletteEntries, int level) {
+bool PngWriter::begin(const std::string& path, const HostImage& description, int paletteEntries, int level,
+                      bool resolution) {
     PngLibrary& library = state_->library;
     if (state_->failed()) {
         return false;
@@ -132,7 +135,7 @@ bool PngWriter::begin(const std::string& path, const HostImage& description, int
         pngFail(&library, std::string("not written: ") + std::strerror(errno));
         return false;
     }
-    state_->begun = state_->writeHeader(description, std::min(std::max(paletteEntries, 1), 256), level);
+    state_->begun = state_->writeHeader(description, std::min(std::max(paletteEntries, 1), 256), level, resolution);
     return state_->begun;
 }
 
@@ -156,10 +159,10 @@ bool PngWriter::finish() {
 }
 
 PngResult writePng(const std::string& path, const std::string& shownName, const HostImage& image, int level,
-                   ProgressBar* progress) {
+                   ProgressBar* progress, bool resolution) {
     PngWriter writer;
     const int entries = image.mode == modeIndexed ? paletteEntriesUsed(image) : 0;
-    if (writer.begin(path, image, entries, level)) {
+    if (writer.begin(path, image, entries, level, resolution)) {
         ProgressShown shown(progress, "writing " + shownName);
         const size_t rowBytes = static_cast<size_t>(image.rowBytes());
         for (int y = 0; y < image.rows; ++y) {

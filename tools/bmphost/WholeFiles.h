@@ -14,5 +14,7 @@ int64_t fileLength(const std::string& path);
 
 // Whether the path names a folder (or a link to one).
 bool isDirectory(const std::string& path);
+// Whether the path names a regular file (or a link to one).
+bool isRegularFile(const std::string& path);
 // The last part of the path: the file's own name.
 std::string baseName(const std::string& path);

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "Interrupt.h"
+#include "Report.h"
 #include "TestHost.h"
 #include "Usage.h"
 
@@ -29,10 +30,10 @@ int main(int argc, char** argv) {
         return exitSuccess;
     }
     if (command == "info") {
-        return runInfo(rest);
+        return endStandardOutput(runInfo(rest));
     }
     if (command == "convert") {
-        return runConvert(rest);
+        return endStandardOutput(runConvert(rest));
     }
     return usageError("", "unknown command " + command);
 }
