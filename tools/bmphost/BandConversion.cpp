@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "ConvertSteps.h"
 #include "ExitStatus.h"
@@ -28,7 +29,7 @@ struct BandSink {
     bool topFirst = false;  // the bands come top first: a PNG's rows go straight to its writer
     PnmWriter pnm;
     RowFile spill;          // else a PNG's rows, until they can be written top first
-    PngWriter png;
+    std::unique_ptr<PngWriter> png;
     bool begun = false;
     bool converted = true;  // false once a band could not become the mode
     HostImage image;
@@ -64,7 +65,7 @@ struct BandSink {
         }
         const size_t rowBytes = static_cast<size_t>(band.rowBytes());
         for (int y = 0; y < band.rows; ++y) {
-            if (!png.writeRow(band.pixels.data() + y * rowBytes)) {
+            if (!png->writeRow(band.pixels.data() + y * rowBytes)) {
                 return false;
             }
         }
@@ -76,14 +77,27 @@ struct BandSink {
             case fileNull:
                 return true;
             case filePng:
-                return topFirst ? png.begin(temporary->path(), image, highestIndex + 1, request.pngLevel)
-                                : openScratchRows(temporary->folder(), image.rowBytes(), &spill);
+                if (!topFirst) {
+                    return openScratchRows(temporary->folder(), image.rowBytes(), &spill);
+                }
+                png.reset(new PngWriter);
+                return png->begin(temporary->path(), image, highestIndex + 1, request.pngLevel);
             default:
                 return pnm.begin(temporary->path(), image.mode, image.cols, image.rows);
         }
     }
 
-    const std::string& error() { return request.outKind != filePng ? pnm.error() : topFirst ? png.result().error : spill.error(); }
+    const std::string& error() {
+        return request.outKind != filePng ? pnm.error() : topFirst ? png->result().error : spill.error();
+    }
+
+    // Every file closed, as one that failed leaves them: Windows removes the temporary file
+    // only once no handle holds it.
+    void close() {
+        png.reset();
+        pnm.finish();
+        spill.close();
+    }
 
     // What became of the PNG written: its warnings and its failure told; the exit status.
     int pngOutcome(PngWriter* writer) {
@@ -132,8 +146,8 @@ struct BandSink {
                 return exitSuccess;
             case filePng:
                 if (topFirst) {
-                    png.finish();
-                    return pngOutcome(&png);
+                    png->finish();
+                    return pngOutcome(png.get());
                 }
                 return writePngFromSpill();
             default:
@@ -193,8 +207,7 @@ bool convertsByBands(const ConvertRequest& request) {
 int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input) {
     BandSink sink(request);
     sink.topFirst = module == nullptr;
-    auto convert = [&](const UnnamedFile* temporary) {
-        sink.temporary = temporary;
+    auto pass = [&]() {
         if (module == nullptr) {
             return passPnmRows(request, input, &sink);
         }
@@ -217,6 +230,12 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStrea
             return int(exitFailed);
         }
         return sink.finish();
+    };
+    auto convert = [&](const UnnamedFile* temporary) {
+        sink.temporary = temporary;
+        const int status = pass();
+        sink.close();
+        return status;
     };
     if (request.outKind == fileNull) {
         const int status = convert(nullptr);

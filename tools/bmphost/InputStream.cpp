@@ -46,7 +46,8 @@ bool InputStream::open(const std::string& path) {
             }
         }
         if (descriptor_ < 0) {
-            error_ = interruptRequested() ? "cancelled" : std::strerror(errno);
+            // Windows refuses to open a folder as a file.
+            error_ = interruptRequested() ? "cancelled" : isDirectory(path) ? "is a directory" : std::strerror(errno);
             return false;
         }
         ownsDescriptor_ = true;
