@@ -1,20 +1,57 @@
 // However a conversion ends, no file of bmphost's is left behind, neither beside OUT nor in
 // the system's folder for temporary files (TMPDIR, a fresh folder per test): a reader that
 // leaves the pipe (SIGPIPE), a size limit on files (SIGXFSZ) and SIGKILL, which nothing can
-// handle, during a save.
+// handle, during a save; on Windows TerminateProcess, its like.
 #include <gtest/gtest.h>
-
-#if !defined(_WIN32)
 
 #include <chrono>
 #include <thread>
 
+#if !defined(_WIN32)
 #include <signal.h>
+#endif
 
 #include "CliFiles.h"
 #include "RunProgram.h"
 
 namespace {
+
+#if defined(_WIN32)
+
+bool partialFileIn(const TempFolder& folder) {
+    for (const std::string& name : folder.entries()) {
+        if (name.find(".bmphost-partial") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LeftoversTest, AProcessTerminatedDuringASaveLeavesOutAsItWasAndNothingElse) {
+    for (const char* output : {"out.bmp", "out.png"}) {
+        SCOPED_TRACE(output);
+        TempFolder folder;
+        const std::string in = folder.file("in.bmp");
+        const std::string out = folder.file(output);
+        writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
+        writeBytes(out, Bytes{'o', 'l', 'd'});
+        {
+            // Windows names the file while it fills, held for deletion when its last handle closes.
+            StartedProgram program({bmphostPath(), "convert", in, out, "--quiet"});
+            ASSERT_TRUE(program.started());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            bool saving = false;
+            while (!(saving = partialFileIn(folder)) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(saving) << "the save never began";
+        }  // terminated here, as it still runs
+        EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
+    }
+}
+
+#else
 
 // A 24-bit BMP of 300 x 300 pixels is 270 KB: more than a pipe holds and than the limit below.
 const int side = 300;
@@ -108,6 +145,6 @@ TEST(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingElse) {
     }
 }
 
-}  // namespace
-
 #endif
+
+}  // namespace

@@ -152,7 +152,7 @@ bool InputStream::seekablePath(std::string* path) {
     if (!spool_.createScratch(std::string(), &error_)) {
         return false;
     }
-    std::FILE* file = std::fopen(spool_.path().c_str(), "wb");
+    std::FILE* file = openFileShared(spool_.path(), "wb");
     if (file == nullptr) {
         error_ = std::strerror(errno);
         return false;

@@ -8,6 +8,7 @@
 
 #include "Interrupt.h"
 #include "PngLibrary.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -130,7 +131,7 @@ bool PngWriter::begin(const std::string& path, const HostImage& description, int
     if (state_->failed()) {
         return false;
     }
-    library.file = std::fopen(path.c_str(), "wb");
+    library.file = openFileShared(path, "wb");
     if (library.file == nullptr) {
         pngFail(&library, std::string("not written: ") + std::strerror(errno));
         return false;

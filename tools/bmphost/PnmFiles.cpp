@@ -203,7 +203,7 @@ bool PnmReader::readRow(uint8_t* row, std::string* error) {
 }
 
 bool PnmWriter::begin(const std::string& path, int16_t mode, int16_t cols, int16_t rows) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openFileShared(path, "wb");
     if (file == nullptr) {
         return rows_.fail();
     }

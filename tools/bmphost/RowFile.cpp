@@ -4,12 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "UnnamedFiles.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 
 RowFile::~RowFile() {
@@ -90,14 +86,8 @@ bool openScratchRows(const std::string& folder, int64_t rowBytes, RowFile* rows)
     if (!scratch.createScratch(folder, &problem)) {
         return rows->fail();
     }
-    // A second open of the same file, which lives on once the scratch's own is closed (on
-    // Windows until this one closes: the system deletes it then).
-#if defined(_WIN32)
-    const int descriptor = _open(scratch.path().c_str(), _O_RDWR | _O_BINARY | _O_TEMPORARY);
-    std::FILE* file = descriptor >= 0 ? _fdopen(descriptor, "w+b") : nullptr;
-#else
-    std::FILE* file = std::fopen(scratch.path().c_str(), "w+b");
-#endif
+    // A second open of the same file, which lives on once the scratch's own is closed.
+    std::FILE* file = openFileShared(scratch.path(), "w+b");
     if (file == nullptr) {
         return rows->fail();
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Interrupt.h"
+#include "WholeFiles.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -58,7 +59,7 @@ bool copyStream(std::FILE* from, std::FILE* to, std::string* problem) {
 }  // namespace
 
 bool copyFileToStream(const std::string& path, std::FILE* to, std::string* problem) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFileShared(path, "rb");
     if (file == nullptr) {
         *problem = std::strerror(errno);
         return false;

@@ -17,10 +17,6 @@
 
 namespace {
 
-std::string systemReason() {
-    return std::strerror(errno);
-}
-
 int processId() {
 #if defined(_WIN32)
     return static_cast<int>(GetCurrentProcessId());
@@ -42,6 +38,10 @@ std::string folderOf(const std::string& path) {
 
 #if !defined(_WIN32)
 
+std::string systemReason() {
+    return std::strerror(errno);
+}
+
 std::string descriptorPath(int descriptor) {
     return "/proc/self/fd/" + std::to_string(descriptor);
 }
@@ -62,8 +62,8 @@ int openUnnamed(const std::string& folder, unsigned mode) {
 
 UnnamedFile::~UnnamedFile() {
 #if defined(_WIN32)
-    if (descriptor_ >= 0) {
-        _close(descriptor_);
+    if (handle_ != nullptr) {
+        CloseHandle(handle_);  // the system deletes the file with its last handle
     }
 #else
     if (descriptor_ >= 0) {
@@ -75,10 +75,26 @@ UnnamedFile::~UnnamedFile() {
     }
 }
 
+#if defined(_WIN32)
+bool UnnamedFile::openHeld(const std::string& name) {
+    // Deleted by the system when its last handle closes, however bmphost ends; others open it
+    // shared for deletion (openFileShared).
+    const HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    handle_ = file;
+    path_ = name;
+    return true;
+}
+#endif
+
 int64_t UnnamedFile::length() const {
 #if defined(_WIN32)
-    struct _stat64 status;
-    return _stat64(path_.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
+    LARGE_INTEGER size;
+    return handle_ != nullptr && GetFileSizeEx(handle_, &size) ? static_cast<int64_t>(size.QuadPart) : -1;
 #else
     struct stat status;
     return descriptor_ >= 0 && fstat(descriptor_, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
@@ -88,16 +104,25 @@ int64_t UnnamedFile::length() const {
 bool UnnamedFile::createScratch(const std::string& in, std::string* problem) {
 #if defined(_WIN32)
     char system[MAX_PATH + 1];
-    char name[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof system, system);
-    const std::string folder = in.empty() ? std::string(system) : in;
-    if ((in.empty() && (length == 0 || length > MAX_PATH)) || GetTempFileNameA(folder.c_str(), "bmh", 0, name) == 0) {
-        *problem = "cannot create a temporary file (Windows error " + std::to_string(GetLastError()) + ")";
+    if (in.empty() && (length == 0 || length > MAX_PATH)) {
+        *problem = "cannot find the folder for temporary files (Windows error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    named_ = path_ = name;
-    folder_ = folder;
-    return true;
+    folder_ = in.empty() ? std::string(system) : in;
+    static int made = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = folder_ + (folder_.back() == '\\' || folder_.back() == '/' ? "" : "\\") + "bmphost-" +
+                                 std::to_string(processId()) + "-" + std::to_string(made++) + ".tmp";
+        if (openHeld(name)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    *problem = "cannot create a temporary file in " + folder_ + " (Windows error " + std::to_string(GetLastError()) + ")";
+    return false;
 #else
     const char* variable = std::getenv("TMPDIR");
     const std::string folder = !in.empty() ? in : variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
@@ -124,13 +149,11 @@ bool UnnamedFile::createBeside(const std::string& target, unsigned mode, std::st
     folder_ = folderOf(target);
 #if defined(_WIN32)
     (void)mode;
-    const std::string name = partialName(target);
-    const int file = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (file < 0 || _close(file) != 0) {
-        *problem = systemReason();
+    if (!openHeld(partialName(target))) {
+        *problem = GetLastError() == ERROR_PATH_NOT_FOUND ? std::strerror(ENOENT)
+                                                          : "Windows error " + std::to_string(GetLastError());
         return false;
     }
-    named_ = path_ = name;
     return true;
 #else
     descriptor_ = openUnnamed(folderOf(target), mode);
@@ -176,11 +199,18 @@ bool UnnamedFile::takeOwnership(unsigned mode, long owner, long group, std::stri
 
 bool UnnamedFile::placeAt(const std::string& target, std::string* problem) {
 #if defined(_WIN32)
-    if (!MoveFileExA(named_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // A second name for the file, which its own name's deletion leaves, moved over the target.
+    const std::string name = target + "." + std::to_string(processId()) + ".bmphost-placed";
+    DeleteFileA(name.c_str());  // left by an earlier process of the same number
+    if (!CreateHardLinkA(name.c_str(), path_.c_str(), nullptr)) {
         *problem = "system error " + std::to_string(GetLastError());
         return false;
     }
-    named_.clear();
+    if (!MoveFileExA(name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *problem = "system error " + std::to_string(GetLastError());
+        DeleteFileA(name.c_str());
+        return false;
+    }
     return true;
 #else
     std::string name = named_;

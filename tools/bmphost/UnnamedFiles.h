@@ -4,7 +4,10 @@
 // given a name only once it is whole. Where the folder's file system has no O_TMPFILE, a
 // scratch file is named for the moment of its creation and unlinked at once, and a save's
 // file is named from the start (OUT.PID.bmphost-partial) and removed on every failure. On
-// Windows both are named files in the folder, removed when bmphost goes.
+// Windows, which has no unnamed files, each is named in its folder and held for deletion when
+// its last handle closes (FILE_FLAG_DELETE_ON_CLOSE), which the system does however bmphost
+// ends; a save's file is given a second name by a hard link at the end, which its deletion
+// leaves, and that name is moved over OUT.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,6 @@ public:
     const std::string& path() const { return path_; }
     // The folder it lies in, where scratch files of the same save go.
     const std::string& folder() const { return folder_; }
-    int descriptor() const { return descriptor_; }
     // Its length now, or -1.
     int64_t length() const;
 
@@ -40,6 +42,10 @@ public:
     bool placeAt(const std::string& target, std::string* problem);
 
 private:
+#if defined(_WIN32)
+    bool openHeld(const std::string& name);
+    void* handle_ = nullptr;
+#endif
     int descriptor_ = -1;
     std::string path_;
     std::string folder_;

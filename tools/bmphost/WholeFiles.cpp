@@ -6,6 +6,12 @@
 
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
 
 std::string systemReason() {
@@ -14,8 +20,34 @@ std::string systemReason() {
 
 }  // namespace
 
+std::FILE* openFileShared(const std::string& path, const char* mode) {
+#if defined(_WIN32)
+    const bool reading = mode[0] == 'r';
+    const bool updating = std::strchr(mode, '+') != nullptr;
+    const HANDLE file = CreateFileA(path.c_str(), reading && !updating ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), (reading && !updating ? _O_RDONLY : _O_RDWR) | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, mode);
+    if (stream == nullptr) {
+        _close(descriptor);
+    }
+    return stream;
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
 bool readFileHead(const std::string& path, size_t count, Bytes* head, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFileShared(path, "rb");
     if (file == nullptr) {
         *error = systemReason();
         return false;
@@ -27,7 +59,7 @@ bool readFileHead(const std::string& path, size_t count, Bytes* head, std::strin
 }
 
 int64_t fileLength(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFileShared(path, "rb");
     if (file == nullptr) {
         return -1;
     }

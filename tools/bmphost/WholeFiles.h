@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 typedef std::vector<uint8_t> Bytes;
 
+// The file as a C stream, "rb", "wb" or "w+b" as fopen takes them. On Windows it is opened
+// shared for deletion, which bmphost's temporary files are held for (UnnamedFiles.h), and
+// which fopen does not share.
+std::FILE* openFileShared(const std::string& path, const char* mode);
 // At most `count` bytes from the start of the file; false with the system's reason.
 bool readFileHead(const std::string& path, size_t count, Bytes* head, std::string* error);
 // The file's length in bytes, or -1.
