@@ -199,9 +199,7 @@ int passPnmRows(const ConvertRequest& request, InputStream* input, BandSink* sin
 bool convertsByBands(const ConvertRequest& request) {
     const bool passOn = request.outKind == fileNull || request.outKind == filePng || request.outKind == filePbm ||
                         request.outKind == filePgm || request.outKind == filePpm || request.outKind == filePnm;
-    const bool pnm = request.inKind == filePbm || request.inKind == filePgm || request.inKind == filePpm ||
-                     request.inKind == filePnm;
-    return (request.inKind == fileBmp || pnm) && passOn && !(request.modeGiven && request.mode == modeIndexed);
+    return (request.inKind == fileBmp || isPnmKind(request.inKind)) && passOn && !(request.modeGiven && request.mode == modeIndexed);
 }
 
 int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input) {

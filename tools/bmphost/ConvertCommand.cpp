@@ -151,6 +151,83 @@ int openPnm(const ConvertRequest& request, InputStream* input, LazyModule* modul
     return exitSuccess;
 }
 
+// --depth 1 with --colors: the two colours are black and white.
+bool blackAndWhite(const ConvertRequest& request) {
+    return request.depthGiven && request.choices.depth == 1;
+}
+
+// A PNM file read row by row, again from its start for each pass.
+class PnmBands : public BandSource {
+public:
+    PnmBands(const std::string& path, const HostImage& description) : path_(path), description_(description) {}
+
+    const HostImage& description() const override { return description_; }
+
+    bool restart(std::string* problem) override {
+        reader_.reset();
+        stream_.reset(new InputStream);
+        if (!stream_->open(path_)) {
+            *problem = "cannot read it again: " + stream_->error();
+            return false;
+        }
+        reader_.reset(new PnmReader(stream_.get()));
+        HostImage again;
+        return reader_->begin(&again, problem);
+    }
+
+    bool next(int rows, const HostImage** band, int* top, std::string* problem) override {
+        band_ = HostImage::make(description_.mode, description_.cols, static_cast<int16_t>(rows));
+        const size_t rowBytes = static_cast<size_t>(band_.rowBytes());
+        for (int y = 0; y < rows; ++y) {
+            if (rowInterrupted() || !reader_->readRow(band_.pixels.data() + y * rowBytes, problem)) {
+                if (interruptRequested()) {
+                    *problem = "cancelled";
+                }
+                return false;
+            }
+        }
+        *band = &band_;
+        *top = 0;
+        return true;
+    }
+
+private:
+    std::string path_;
+    HostImage description_;
+    std::unique_ptr<InputStream> stream_;
+    std::unique_ptr<PnmReader> reader_;
+    HostImage band_;
+};
+
+// A PNM file with --colors: read from its start (a copy, when IN is not a file) for its
+// header, then again for each pass of the reduction.
+int reducePnmByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image) {
+    std::string path;
+    if (!input->seekablePath(&path)) {
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        fileError(request.in, "cannot read it: " + input->error());
+        return exitFailed;
+    }
+    InputStream again;
+    PnmReader reader(&again);
+    HostImage description;
+    std::string error;
+    if (!again.open(path) || !reader.begin(&description, &error)) {
+        fileError(request.in, again.error().empty() ? error : "cannot read it: " + again.error());
+        return exitFailed;
+    }
+    int refused = exitSuccess;
+    const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
+    if (accept && !accept(description)) {
+        return refused;
+    }
+    PnmBands source(path, description);
+    return reduceColoursByBands(request.colours, request.dither, blackAndWhite(request), request.in, &source, image);
+}
+
 // `resolution` is cleared for a picture that came without one.
 int openInput(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
               std::vector<std::string>* notes, bool* resolution) {
@@ -346,14 +423,19 @@ int runConvert(const std::vector<std::string>& args) {
     HostImage image;
     std::vector<std::string> notes;
     bool resolution = true;
-    const int read = openInput(request, &input, &modules, &image, &notes, &resolution);
+    // A PNM file's colours are reduced as it is read, twice over, so that only the reduced
+    // image is held.
+    const bool reduceByBands = request.colours > 0 && isPnmKind(request.inKind);
+    const int read = reduceByBands ? reducePnmByBands(request, &input, &modules, &image)
+                                   : openInput(request, &input, &modules, &image, &notes, &resolution);
     if (read != exitSuccess) {
         return read;
     }
     // First the mode asked for (or the colours), then the mode that OUT's kind of file holds.
-    const bool blackAndWhite = request.depthGiven && request.choices.depth == 1;
-    const bool reduced = request.colours > 0 ? reduceColours(request.colours, request.dither, blackAndWhite, request.in, &image)
-                                             : convertTo(request.modeGiven ? request.mode : image.mode, request.in, &image);
+    const bool reduced =
+        reduceByBands || (request.colours > 0 ? reduceColours(request.colours, request.dither, blackAndWhite(request),
+                                                              request.in, &image)
+                                              : convertTo(request.modeGiven ? request.mode : image.mode, request.in, &image));
     if (!reduced || !convertTo(fileModeOf(request, image), request.in, &image)) {
         return exitFailed;
     }

@@ -132,6 +132,10 @@ const char* extensionOf(FileKind kind) {
     return "";
 }
 
+bool isPnmKind(FileKind kind) {
+    return kind == filePbm || kind == filePgm || kind == filePpm || kind == filePnm;
+}
+
 bool isReadableKind(FileKind kind) {
     return kind != fileUnknown && kind != fileNull;
 }

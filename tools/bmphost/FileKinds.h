@@ -34,6 +34,8 @@ FileKind kindOfContent(const Bytes& head);
 const char* unreadFormatOf(const Bytes& head, const std::string& name);
 // The extension bmphost gives a file of the kind: ".bmp", ".png", ".pnm" ...
 const char* extensionOf(FileKind kind);
+// Whether the kind is PBM, PGM, PPM or PNM.
+bool isPnmKind(FileKind kind);
 // Whether a file of the kind can be read: PNM of any flavour, BMP and PNG.
 bool isReadableKind(FileKind kind);
 // The mode an image of `mode` takes in a file of the kind: PBM bitmap, PGM gray, PPM RGB; PNM
