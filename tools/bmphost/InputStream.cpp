@@ -15,16 +15,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-#if defined(_WIN32)
-const int openFlags = O_RDONLY | O_BINARY;
-#else
-const int openFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
-#endif
-
-}  // namespace
-
 InputStream::~InputStream() {
     if (ownsDescriptor_ && descriptor_ >= 0) {
         ::close(descriptor_);
@@ -40,7 +30,7 @@ bool InputStream::open(const std::string& path) {
 #endif
     } else {
         for (;;) {
-            descriptor_ = ::open(path.c_str(), openFlags);
+            descriptor_ = openDescriptorShared(path, "rb");
             if (descriptor_ >= 0 || errno != EINTR || interruptRequested()) {
                 break;
             }

@@ -12,6 +12,8 @@ typedef std::vector<uint8_t> Bytes;
 // shared for deletion, which bmphost's temporary files are held for (UnnamedFiles.h), and
 // which fopen does not share.
 std::FILE* openFileShared(const std::string& path, const char* mode);
+// The same as a descriptor of the C runtime; -1 with errno.
+int openDescriptorShared(const std::string& path, const char* mode);
 // At most `count` bytes from the start of the file; false with the system's reason.
 bool readFileHead(const std::string& path, size_t count, Bytes* head, std::string* error);
 // The file's length in bytes, or -1.
