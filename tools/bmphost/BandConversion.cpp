@@ -26,7 +26,9 @@ struct BandSink {
 
     const ConvertRequest& request;
     const UnnamedFile* temporary = nullptr;  // none for null:
-    bool topFirst = false;  // the bands come top first: a PNG's rows go straight to its writer
+    bool topFirst = false;  // the bands come top first
+    bool direct = false;    // then a PNG's rows go straight to its writer, but an indexed image's,
+                            // whose palette entries are known at the end
     PnmWriter pnm;
     RowFile spill;          // else a PNG's rows, until they can be written top first
     std::unique_ptr<PngWriter> png;
@@ -34,6 +36,8 @@ struct BandSink {
     bool converted = true;  // false once a band could not become the mode
     HostImage image;
     uint8_t highestIndex = 0;
+    bool resolution = true;          // a PNG IN without one makes a PNG without one
+    std::vector<std::string> notes;  // what became of IN's pixels on the way
 
     bool take(const HostImage& described, int16_t top, int16_t imageRows) {
         HostImage band = described;
@@ -60,7 +64,7 @@ struct BandSink {
         if (request.outKind != filePng) {
             return pnm.writeBand(band, top);
         }
-        if (!topFirst) {
+        if (!direct) {
             return spill.writeBand(band, top);
         }
         const size_t rowBytes = static_cast<size_t>(band.rowBytes());
@@ -77,18 +81,19 @@ struct BandSink {
             case fileNull:
                 return true;
             case filePng:
-                if (!topFirst) {
+                direct = topFirst && image.mode != modeIndexed;
+                if (!direct) {
                     return openScratchRows(temporary->folder(), image.rowBytes(), &spill);
                 }
                 png.reset(new PngWriter);
-                return png->begin(temporary->path(), image, highestIndex + 1, request.pngLevel);
+                return png->begin(temporary->path(), image, highestIndex + 1, request.pngLevel, resolution);
             default:
                 return pnm.begin(temporary->path(), image.mode, image.cols, image.rows);
         }
     }
 
     const std::string& error() {
-        return request.outKind != filePng ? pnm.error() : topFirst ? png->result().error : spill.error();
+        return request.outKind != filePng ? pnm.error() : direct ? png->result().error : spill.error();
     }
 
     // Every file closed, as one that failed leaves them: Windows removes the temporary file
@@ -118,7 +123,7 @@ struct BandSink {
     int writePngFromSpill() {
         PngWriter writer;
         ProgressBar progress;
-        if (writer.begin(temporary->path(), image, highestIndex + 1, request.pngLevel)) {
+        if (writer.begin(temporary->path(), image, highestIndex + 1, request.pngLevel, resolution)) {
             ProgressShown shown(&progress, "writing " + baseName(request.out));
             std::vector<uint8_t> row(static_cast<size_t>(image.rowBytes()));
             for (int y = 0; y < image.rows; ++y) {
@@ -145,7 +150,7 @@ struct BandSink {
             case fileNull:
                 return exitSuccess;
             case filePng:
-                if (topFirst) {
+                if (direct) {
                     png->finish();
                     return pngOutcome(png.get());
                 }
@@ -194,12 +199,56 @@ int passPnmRows(const ConvertRequest& request, InputStream* input, BandSink* sin
     return sink->finish();
 }
 
+// A PNG file's rows, one band each, top first, into the sink; the exit status.
+int passPngRows(const ConvertRequest& request, InputStream* input, BandSink* sink) {
+    HostImage band;
+    int16_t rows = 0;
+    HostImage described;
+    ProgressBar progress;
+    const PngResult read = readPng(
+        input, request.in, request.background,
+        [&](const HostImage& description, bool resolution) {
+            band = description;
+            rows = description.rows;
+            band.rows = 1;
+            sink->resolution = resolution;
+            return true;
+        },
+        &progress, &described,
+        [&](const uint8_t* row, int y) {
+            band.pixels.assign(row, row + band.rowBytes());
+            return sink->take(band, static_cast<int16_t>(y), rows);
+        });
+    for (const std::string& warning : read.warnings) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (read.outcome == pngInterrupted || interruptRequested()) {
+        tellInterrupted(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (read.outcome == pngRefused) {
+        if (sink->converted) {
+            fileError(request.out, "not written: " + sink->error());
+        }
+        return exitFailed;
+    }
+    if (read.outcome == pngFailed) {
+        fileError(request.in, read.error);
+        return exitFailed;
+    }
+    if (read.composited) {
+        sink->notes.push_back(compositedNote(request));
+    }
+    return sink->finish();
+}
+
 }  // namespace
 
 bool convertsByBands(const ConvertRequest& request) {
     const bool passOn = request.outKind == fileNull || request.outKind == filePng || request.outKind == filePbm ||
                         request.outKind == filePgm || request.outKind == filePpm || request.outKind == filePnm;
-    return (request.inKind == fileBmp || isPnmKind(request.inKind)) && passOn && !(request.modeGiven && request.mode == modeIndexed);
+    const bool readByRows = request.inKind == fileBmp || request.inKind == filePng || isPnmKind(request.inKind);
+    return readByRows && passOn && !(request.modeGiven && request.mode == modeIndexed);
 }
 
 int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input) {
@@ -207,7 +256,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStrea
     sink.topFirst = module == nullptr;
     auto pass = [&]() {
         if (module == nullptr) {
-            return passPnmRows(request, input, &sink);
+            return request.inKind == filePng ? passPngRows(request, input, &sink) : passPnmRows(request, input, &sink);
         }
         const int16_t result = module->stream(request.inFile, request.in, [&](const HostImage& band, int16_t top, int16_t rows) {
             return sink.take(band, top, rows);
@@ -241,7 +290,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStrea
             return status;
         }
         report("%s -> null:\n", request.in.c_str());
-        printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
+        printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, sink.notes);
         report("  decoded and discarded\n");
         return exitSuccess;
     }
@@ -251,7 +300,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStrea
     if (status != exitSuccess) {
         return status;
     }
-    printConversionHead(request, sink.image.mode, sink.image.cols, sink.image.rows, {});
+    printConversionHead(request, sink.image.mode, sink.image.cols, sink.image.rows, sink.notes);
     printFileLength(length);
     return exitSuccess;
 }

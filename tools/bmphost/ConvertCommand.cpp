@@ -50,12 +50,6 @@ private:
     std::unique_ptr<ModuleHost> module_;
 };
 
-std::string hexColour(const Colour& colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
-    return text;
-}
-
 // The module's answer for a BMP OUT before any pixel is decoded: an image it would refuse by
 // its size is not read at all. The image it would be saved as is the description in the mode
 // asked for (or indexed, for --colors).
@@ -90,8 +84,10 @@ int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modul
             std::vector<std::string>* notes, bool* resolution) {
     ProgressBar progress;
     int refused = exitSuccess;
-    const PngResult read =
-        readPng(input, request.in, request.background, saveCheck(request, modules, &refused), &progress, image);
+    const std::function<bool(const HostImage&)> check = saveCheck(request, modules, &refused);
+    const PngResult read = readPng(input, request.in, request.background,
+                                   [&](const HostImage& description, bool) { return !check || check(description); },
+                                   &progress, image);
     for (const std::string& warning : read.warnings) {
         fileError(request.in, "libpng warns: " + warning);
     }
@@ -108,7 +104,7 @@ int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modul
     }
     *resolution = read.resolution;
     if (read.composited) {
-        notes->push_back("transparent pixels composited over " + hexColour(request.background) + " (--background)");
+        notes->push_back(compositedNote(request));
     }
     return exitSuccess;
 }
@@ -415,7 +411,7 @@ int runConvert(const std::vector<std::string>& args) {
     LazyModule modules(request.modulePath);
     if (convertsByBands(request)) {
         if (request.inKind != fileBmp) {
-            return convertByBands(request, nullptr, &input);
+            return convertByBands(request, nullptr, &input);  // the file's own rows
         }
         ModuleHost* module = modules.get();
         return module == nullptr ? int(exitFailed) : convertByBands(request, module, &input);

@@ -35,6 +35,13 @@ bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
     return true;
 }
 
+std::string compositedNote(const ConvertRequest& request) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", request.background.red, request.background.green,
+                  request.background.blue);
+    return "transparent pixels composited over " + std::string(colour) + " (--background)";
+}
+
 void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector<std::string>& notes) {
     report("  image      %s, %d x %d\n", modeName(mode), cols, rows);
     for (const std::string& note : notes) {

@@ -15,6 +15,9 @@
 // indexed image, or not enough memory (with the bytes it needed).
 bool convertTo(int16_t mode, const std::string& name, HostImage* image);
 
+// The note for a PNG IN whose transparent pixels were composited over --background.
+std::string compositedNote(const ConvertRequest& request);
+
 // The report's image line, and what became of IN's pixels on the way.
 void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector<std::string>& notes);
 // The report's first lines: IN -> OUT, then the image lines.

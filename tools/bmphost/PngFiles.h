@@ -38,11 +38,15 @@ struct PngResult {
 const int defaultPngLevel = 1;
 
 // The picture from IN's stream, named `name` on the progress bar. `accept` sees the image's
-// description (no pixels) before any pixel is decoded: when it answers false the reading stops
-// there, with pngRefused.
+// description (no pixels) and whether the file gave its resolution before any pixel is
+// decoded: when it answers false the reading stops there, with pngRefused. With `passRow` the
+// image's rows go to it top first, each in the host's layout, and `image` is left without
+// pixels: a file that is not interlaced holds one row at a time, an interlaced one is held
+// whole first. A false answer stops the reading, with pngRefused.
 PngResult readPng(InputStream* input, const std::string& name, const Colour& background,
-                  const std::function<bool(const HostImage& description)>& accept, ProgressBar* progress,
-                  HostImage* image);
+                  const std::function<bool(const HostImage& description, bool resolution)>& accept,
+                  ProgressBar* progress, HostImage* image,
+                  const std::function<bool(const uint8_t* row, int y)>& passRow = nullptr);
 
 // A PNG file written row by row; each call after a failure does nothing and fails again.
 class PngWriter {

@@ -178,8 +178,8 @@ bool takeResolution(png_structp png, png_infop info, HostImage* image) {
 }  // namespace
 
 PngResult readPng(InputStream* input, const std::string& name, const Colour& background,
-                  const std::function<bool(const HostImage& description)>& accept, ProgressBar* progress,
-                  HostImage* image) {
+                  const std::function<bool(const HostImage& description, bool resolution)>& accept,
+                  ProgressBar* progress, HostImage* image, const std::function<bool(const uint8_t* row, int y)>& passRow) {
     PngReading reading;
     PngLibrary& library = reading.library();
     if (library.png == nullptr || library.info == nullptr) {
@@ -221,7 +221,7 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
         library.result.composited = takePalette(library.png, library.info, background, &decoded);
     }
     library.result.resolution = takeResolution(library.png, library.info, &decoded);
-    if (accept && !accept(decoded)) {
+    if (accept && !accept(decoded, library.result.resolution)) {
         library.result.outcome = pngRefused;
         return library.result;
     }
@@ -238,9 +238,10 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
     }
     // Interlaced rows with alpha are composited once every pass has filled them.
     const size_t readBytes = shape.alpha ? shape.rowBytes * (shape.passes > 1 ? rows : 1) : 0;
+    const bool oneRow = passRow && shape.passes == 1;
     std::vector<uint8_t> read;
     try {
-        decoded.pixels.assign(hostRowBytes * rows, 0);
+        decoded.pixels.assign(hostRowBytes * (oneRow ? 1 : rows), 0);
         read.resize(readBytes);
     } catch (const std::bad_alloc&) {
         pngFail(&library, "not enough memory: the image needs " + std::to_string(hostRowBytes * rows + readBytes) +
@@ -255,7 +256,7 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
                 library.result.outcome = pngInterrupted;
                 return library.result;
             }
-            uint8_t* hostRow = decoded.pixels.data() + y * hostRowBytes;
+            uint8_t* hostRow = decoded.pixels.data() + (oneRow ? 0 : y * hostRowBytes);
             uint8_t* target = !shape.alpha ? hostRow : read.data() + (shape.passes > 1 ? y * shape.rowBytes : 0);
             if (!reading.readRow(target)) {
                 return library.result;
@@ -263,8 +264,21 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
             if (shape.alpha && pass == shape.passes - 1) {
                 library.result.composited |= compositeRow(target, shape, background, hostRow);
             }
+            if (oneRow && !passRow(hostRow, static_cast<int>(y))) {
+                library.result.outcome = pngRefused;
+                return library.result;
+            }
             progress->update(static_cast<int32_t>(pass * rows + y + 1), total);
         }
+    }
+    for (size_t y = 0; passRow && !oneRow && y < rows; ++y) {
+        if (rowInterrupted() || !passRow(decoded.pixels.data() + y * hostRowBytes, static_cast<int>(y))) {
+            library.result.outcome = interruptRequested() ? pngInterrupted : pngRefused;
+            return library.result;
+        }
+    }
+    if (passRow) {
+        decoded.pixels.clear();
     }
     *image = std::move(decoded);
     return library.result;
