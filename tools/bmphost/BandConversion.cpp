@@ -219,21 +219,14 @@ int passPngRows(const ConvertRequest& request, InputStream* input, BandSink* sin
             band.pixels.assign(row, row + band.rowBytes());
             return sink->take(band, static_cast<int16_t>(y), rows);
         });
-    for (const std::string& warning : read.warnings) {
-        fileError(request.in, "libpng warns: " + warning);
-    }
-    if (read.outcome == pngInterrupted || interruptRequested()) {
-        tellInterrupted(request.in, "reading cancelled");
-        return interruptedStatus();
+    const int told = tellPngRead(request, read);
+    if (told != exitSuccess) {
+        return told;
     }
     if (read.outcome == pngRefused) {
         if (sink->converted) {
             fileError(request.out, "not written: " + sink->error());
         }
-        return exitFailed;
-    }
-    if (read.outcome == pngFailed) {
-        fileError(request.in, read.error);
         return exitFailed;
     }
     if (read.composited) {

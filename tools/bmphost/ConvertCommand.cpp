@@ -88,19 +88,12 @@ int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modul
     const PngResult read = readPng(input, request.in, request.background,
                                    [&](const HostImage& description, bool) { return !check || check(description); },
                                    &progress, image);
-    for (const std::string& warning : read.warnings) {
-        fileError(request.in, "libpng warns: " + warning);
-    }
-    if (read.outcome == pngInterrupted || interruptRequested()) {
-        tellInterrupted(request.in, "reading cancelled");
-        return interruptedStatus();
+    const int told = tellPngRead(request, read);
+    if (told != exitSuccess) {
+        return told;
     }
     if (read.outcome == pngRefused) {
         return refused;
-    }
-    if (read.outcome == pngFailed) {
-        fileError(request.in, read.error);
-        return exitFailed;
     }
     *resolution = read.resolution;
     if (read.composited) {

@@ -35,6 +35,21 @@ bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
     return true;
 }
 
+int tellPngRead(const ConvertRequest& request, const PngResult& read) {
+    for (const std::string& warning : read.warnings) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (read.outcome == pngInterrupted || interruptRequested()) {
+        tellInterrupted(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (read.outcome == pngFailed) {
+        fileError(request.in, read.error);
+        return exitFailed;
+    }
+    return exitSuccess;
+}
+
 std::string compositedNote(const ConvertRequest& request) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", request.background.red, request.background.green,

@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "ConvertRequest.h"
+#include "PngFiles.h"
 #include "TestHost.h"
 #include "UnnamedFiles.h"
 
 // The image in `mode`; false after telling why, naming `name`: too many colours for an
 // indexed image, or not enough memory (with the bytes it needed).
 bool convertTo(int16_t mode, const std::string& name, HostImage* image);
+
+// What a PNG read has to tell: libpng's warnings, then "reading cancelled" once interrupted
+// or the reason a damaged file was refused. The exit status for a read that ended so;
+// exitSuccess otherwise, pngRefused included.
+int tellPngRead(const ConvertRequest& request, const PngResult& read);
 
 // The note for a PNG IN whose transparent pixels were composited over --background.
 std::string compositedNote(const ConvertRequest& request);
