@@ -101,9 +101,9 @@ TEST(ColourReductionTest, APictureOfNoMoreColoursKeepsThemExactly) {
     }
 }
 
-// A PPM is reduced as it is read, twice over, holding only the reduced image; a PNG is held
-// whole first. Both make the same file of the same picture.
-TEST(ColourReductionTest, APpmReadTwiceOverGivesWhatTheHeldPictureGives) {
+// A PNG or a PPM is reduced as it is read, twice over, holding only the reduced image; a BMP
+// is held whole first, as the module hands it over. All make the same file of one picture.
+TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
     const Picture photo = gradient(61, 47);
     const Picture few = testPicture(30, 20, 9);
     const struct {
@@ -120,15 +120,17 @@ TEST(ColourReductionTest, APpmReadTwiceOverGivesWhatTheHeldPictureGives) {
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         TempFolder folder;
+        writeBytes(folder.file("in.bmp"), bmpOf(*item.picture, 24));
         writeBytes(folder.file("in.png"), pngOf(*item.picture));
         writeBytes(folder.file("in.ppm"), pnmOf(*item.picture, '6'));
-        for (const char* in : {"in.png", "in.ppm"}) {
+        for (const char* in : {"in.bmp", "in.png", "in.ppm"}) {
             std::vector<std::string> args = {"convert", "-q", folder.file(in), folder.file(std::string(in) + ".bmp")};
             args.insert(args.end(), item.options.begin(), item.options.end());
             const ProgramRun run = runBmphost(args);
             ASSERT_EQ(run.status, 0) << run.err;
         }
-        EXPECT_EQ(readBytes(folder.file("in.ppm.bmp")), readBytes(folder.file("in.png.bmp")));
+        EXPECT_EQ(readBytes(folder.file("in.png.bmp")), readBytes(folder.file("in.bmp.bmp")));
+        EXPECT_EQ(readBytes(folder.file("in.ppm.bmp")), readBytes(folder.file("in.bmp.bmp")));
     }
     // Through a pipe, the stream is copied for the second reading.
     TempFolder folder;

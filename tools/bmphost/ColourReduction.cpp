@@ -106,52 +106,37 @@ class HeldPicture : public BandSource {
 public:
     explicit HeldPicture(const HostImage& image) : image_(image) {}
     const HostImage& description() const override { return image_; }
-    bool restart(std::string*) override {
-        top_ = 0;
-        return true;
-    }
-    bool next(int rows, const HostImage** band, int* top, std::string*) override {
-        *band = &image_;
-        *top = top_;
-        top_ += rows;
+    bool pass(int rows, const BandTaker& take, std::string*) override {
+        for (int y = 0; y < image_.rows; y += rows) {
+            if (!take(image_, y, y, std::min(rows, image_.rows - y))) {
+                return false;
+            }
+        }
         return true;
     }
 
 private:
     const HostImage& image_;
-    int top_ = 0;
 };
 
 int rowsPerBand(const HostImage& picture) {
     return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(picture.rows, bandPixels / picture.cols)));
 }
 
-// Each band of the source in turn, `take` given its first row and the rows, for the band's
+// Each band of the source in turn, `take` given the picture's row of its first and the band's
 // liq_image; false with the reason.
 bool eachBand(BandSource* source, liq_attr* attr,
-              const std::function<bool(int y, int rows, liq_image* image, std::string* problem)>& take,
-              std::string* problem) {
+              const std::function<bool(int y, liq_image* image, std::string* problem)>& take, std::string* problem) {
     const HostImage& picture = source->description();
-    const int perBand = rowsPerBand(picture);
-    if (!source->restart(problem)) {
-        return false;
-    }
-    for (int y = 0; y < picture.rows; y += perBand) {
-        const int rows = std::min(perBand, picture.rows - y);
-        BandRows band = {nullptr, 0};
-        if (!source->next(rows, &band.image, &band.top, problem)) {
-            return false;
-        }
-        std::unique_ptr<liq_image, ImageFree> image(liq_image_create_custom(attr, bandRow, &band, picture.cols, rows, 0));
-        if (image == nullptr) {
+    return source->pass(rowsPerBand(picture), [&](const HostImage& image, int top, int y, int count) {
+        BandRows band = {&image, top};
+        std::unique_ptr<liq_image, ImageFree> made(liq_image_create_custom(attr, bandRow, &band, picture.cols, count, 0));
+        if (made == nullptr) {
             *problem = "libimagequant cannot take the picture";
             return false;
         }
-        if (!take(y, rows, image.get(), problem)) {
-            return false;
-        }
-    }
-    return true;
+        return take(y, made.get(), problem);
+    }, problem);
 }
 
 // libimagequant's palette and pixels, and the entries the module counts; false with the reason.
@@ -178,7 +163,7 @@ bool quantize(BandSource* source, int colours, bool dither, const std::vector<li
         }
     }
     int bands = 0;
-    const bool counted = eachBand(source, attr.get(), [&](int, int, liq_image* image, std::string* why) {
+    const bool counted = eachBand(source, attr.get(), [&](int, liq_image* image, std::string* why) {
         ++bands;
         if (liq_histogram_add_image(histogram.get(), attr.get(), image) != LIQ_OK) {
             *why = "libimagequant could not count the picture's colours";
@@ -204,7 +189,7 @@ bool quantize(BandSource* source, int colours, bool dither, const std::vector<li
     for (int y = 0; y < picture.rows; ++y) {
         rows[static_cast<size_t>(y)] = indexed->pixels.data() + static_cast<size_t>(y) * indexed->rowBytes();
     }
-    const bool mapped = eachBand(source, attr.get(), [&](int y, int, liq_image* image, std::string* why) {
+    const bool mapped = eachBand(source, attr.get(), [&](int y, liq_image* image, std::string* why) {
         if (liq_write_remapped_image_rows(result.get(), image, rows.data() + y) != LIQ_OK) {
             *why = "libimagequant could not map the pixels to the palette";
             return false;
@@ -268,48 +253,50 @@ private:
 // 1 when done, 0 when they do not fit, -1 after a failure (`problem`).
 int indexBandsExactly(BandSource* source, int colours, HostImage* indexed, std::string* problem) {
     const HostImage& picture = source->description();
-    const int perBand = rowsPerBand(picture);
     ColourTable table;
-    HostImage palette = HostImage::make(modeIndexed, 1, 1);
-    for (int pass = 0; pass < 2; ++pass) {
-        if (!source->restart(problem)) {
-            return -1;
-        }
-        if (pass == 1) {
-            *indexed = HostImage::make(modeIndexed, picture.cols, picture.rows);
-        }
-        for (int y = 0; y < picture.rows; y += perBand) {
-            const int rows = std::min(perBand, picture.rows - y);
-            const HostImage* band = nullptr;
-            int top = 0;
-            if (!source->next(rows, &band, &top, problem)) {
-                return -1;
-            }
-            for (int row = 0; row < rows; ++row) {
-                uint8_t* out = pass == 1 ? indexed->pixels.data() + static_cast<size_t>(y + row) * indexed->rowBytes()
-                                         : nullptr;
-                for (int x = 0; x < picture.cols; ++x) {
-                    uint8_t index = 0;
-                    if (!table.find(pixelColour(*band, x, top + row), &index)) {
-                        return 0;
-                    }
-                    if (out != nullptr) {
-                        out[x] = index;
-                    }
+    bool tooMany = false;
+    // First every colour, in order of first appearance.
+    const bool counted = source->pass(rowsPerBand(picture), [&](const HostImage& band, int top, int, int count) {
+        for (int row = top; row < top + count; ++row) {
+            for (int x = 0; x < picture.cols; ++x) {
+                uint8_t index = 0;
+                if (!table.find(pixelColour(band, x, row), &index)) {
+                    tooMany = true;
+                    return false;
                 }
             }
         }
-        if (pass == 0) {
-            const std::vector<Colour>& found = table.colours();
-            for (size_t entry = 0; entry < found.size(); ++entry) {
-                palette.palette[0][entry] = found[entry].red;
-                palette.palette[1][entry] = found[entry].green;
-                palette.palette[2][entry] = found[entry].blue;
-            }
-            if (fillUnusedEntries(static_cast<int>(found.size()), &palette) > colours) {
-                return 0;
+        return true;
+    }, problem);
+    if (tooMany) {
+        return 0;
+    }
+    if (!counted) {
+        return -1;
+    }
+    HostImage palette = HostImage::make(modeIndexed, 1, 1);
+    const std::vector<Colour>& found = table.colours();
+    for (size_t entry = 0; entry < found.size(); ++entry) {
+        palette.palette[0][entry] = found[entry].red;
+        palette.palette[1][entry] = found[entry].green;
+        palette.palette[2][entry] = found[entry].blue;
+    }
+    if (fillUnusedEntries(static_cast<int>(found.size()), &palette) > colours) {
+        return 0;
+    }
+    // Then each pixel's entry.
+    *indexed = HostImage::make(modeIndexed, picture.cols, picture.rows);
+    const bool mapped = source->pass(rowsPerBand(picture), [&](const HostImage& band, int top, int y, int count) {
+        for (int row = 0; row < count; ++row) {
+            uint8_t* out = indexed->pixels.data() + static_cast<size_t>(y + row) * indexed->rowBytes();
+            for (int x = 0; x < picture.cols; ++x) {
+                table.find(pixelColour(band, x, top + row), &out[x]);
             }
         }
+        return true;
+    }, problem);
+    if (!mapped) {
+        return -1;
     }
     std::copy(&palette.palette[0][0], &palette.palette[0][0] + sizeof palette.palette, &indexed->palette[0][0]);
     return 1;

@@ -3,6 +3,7 @@
 // palette for the picture and maps each pixel to it, with Floyd-Steinberg dithering if asked.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "TestHost.h"
@@ -11,14 +12,17 @@
 // that no more of it is held than a band.
 class BandSource {
 public:
+    // Each band: `count` rows of an image, from its row `top` on, that are the picture's rows
+    // from `y` on. False to stop the pass.
+    typedef std::function<bool(const HostImage& band, int top, int y, int count)> BandTaker;
+
     virtual ~BandSource() = default;
     // The picture: mode, size, palette and resolution (no pixels).
     virtual const HostImage& description() const = 0;
-    // Back to the first row; false with the reason.
-    virtual bool restart(std::string* problem) = 0;
-    // The next `rows` rows: an image holding them from its row `*top` on. False with the
-    // reason ("cancelled" once interrupted).
-    virtual bool next(int rows, const HostImage** band, int* top, std::string* problem) = 0;
+    // One pass from the first row, in bands of `rows` rows (the last may have fewer). False
+    // when `take` stopped it, or with the reason the reading failed ("cancelled" once
+    // interrupted).
+    virtual bool pass(int rows, const BandTaker& take, std::string* problem) = 0;
 };
 
 // False after telling why, naming `name`. With `blackAndWhite` the two colours are black and

@@ -145,52 +145,93 @@ bool blackAndWhite(const ConvertRequest& request) {
     return request.depthGiven && request.choices.depth == 1;
 }
 
-// A PNM file read row by row, again from its start for each pass.
-class PnmBands : public BandSource {
+// A PNG or PNM file read row by row, again from its start for each pass.
+class FileBands : public BandSource {
 public:
-    PnmBands(const std::string& path, const HostImage& description) : path_(path), description_(description) {}
+    FileBands(const ConvertRequest& request, const std::string& path, const HostImage& description)
+        : request_(request), path_(path), description_(description) {}
 
     const HostImage& description() const override { return description_; }
+    bool composited() const { return composited_; }
 
-    bool restart(std::string* problem) override {
-        reader_.reset();
-        stream_.reset(new InputStream);
-        if (!stream_->open(path_)) {
-            *problem = "cannot read it again: " + stream_->error();
+    bool pass(int rows, const BandTaker& take, std::string* problem) override {
+        InputStream stream;
+        if (!stream.open(path_)) {
+            *problem = "cannot read it again: " + stream.error();
             return false;
         }
-        reader_.reset(new PnmReader(stream_.get()));
-        HostImage again;
-        return reader_->begin(&again, problem);
-    }
-
-    bool next(int rows, const HostImage** band, int* top, std::string* problem) override {
-        band_ = HostImage::make(description_.mode, description_.cols, static_cast<int16_t>(rows));
-        const size_t rowBytes = static_cast<size_t>(band_.rowBytes());
-        for (int y = 0; y < rows; ++y) {
-            if (rowInterrupted() || !reader_->readRow(band_.pixels.data() + y * rowBytes, problem)) {
-                if (interruptRequested()) {
-                    *problem = "cancelled";
-                }
-                return false;
-            }
-        }
-        *band = &band_;
-        *top = 0;
-        return true;
+        HostImage band = HostImage::make(description_.mode, description_.cols, static_cast<int16_t>(rows));
+        std::copy(&description_.palette[0][0], &description_.palette[0][0] + sizeof band.palette, &band.palette[0][0]);
+        return request_.inKind == filePng ? passPng(&stream, rows, take, &band, problem)
+                                          : passPnm(&stream, rows, take, &band, problem);
     }
 
 private:
+    bool passPng(InputStream* stream, int rows, const BandTaker& take, HostImage* band, std::string* problem) {
+        const size_t rowBytes = static_cast<size_t>(band->rowBytes());
+        int filled = 0;
+        bool stopped = false;
+        ProgressBar progress;
+        HostImage described;
+        const PngResult read = readPng(stream, request_.in, request_.background, nullptr, &progress, &described,
+                                       [&](const uint8_t* row, int y) {
+                                           std::copy(row, row + rowBytes, band->pixels.data() + filled * rowBytes);
+                                           if (++filled < rows && y + 1 < description_.rows) {
+                                               return true;
+                                           }
+                                           stopped = !take(*band, 0, y + 1 - filled, filled);
+                                           filled = 0;
+                                           return !stopped;
+                                       });
+        composited_ = read.composited;
+        if (stopped) {
+            return false;
+        }
+        if (read.outcome == pngInterrupted || interruptRequested()) {
+            *problem = "cancelled";
+            return false;
+        }
+        if (read.outcome != pngDone) {
+            *problem = read.error;
+            return false;
+        }
+        return true;
+    }
+
+    bool passPnm(InputStream* stream, int rows, const BandTaker& take, HostImage* band, std::string* problem) {
+        PnmReader reader(stream);
+        HostImage again;
+        if (!reader.begin(&again, problem)) {
+            return false;
+        }
+        const size_t rowBytes = static_cast<size_t>(band->rowBytes());
+        for (int y = 0; y < description_.rows; y += rows) {
+            const int count = std::min(rows, description_.rows - y);
+            for (int row = 0; row < count; ++row) {
+                if (rowInterrupted() || !reader.readRow(band->pixels.data() + row * rowBytes, problem)) {
+                    if (interruptRequested()) {
+                        *problem = "cancelled";
+                    }
+                    return false;
+                }
+            }
+            if (!take(*band, 0, y, count)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const ConvertRequest& request_;
     std::string path_;
     HostImage description_;
-    std::unique_ptr<InputStream> stream_;
-    std::unique_ptr<PnmReader> reader_;
-    HostImage band_;
+    bool composited_ = false;
 };
 
-// A PNM file with --colors: read from its start (a copy, when IN is not a file) for its
-// header, then again for each pass of the reduction.
-int reducePnmByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image) {
+// A PNG or PNM file with --colors: read from its start (a copy, when IN is not a file) for
+// its header, then again for each pass of the reduction.
+int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
+                  std::vector<std::string>* notes, bool* resolution) {
     std::string path;
     if (!input->seekablePath(&path)) {
         if (interruptRequested()) {
@@ -201,20 +242,45 @@ int reducePnmByBands(const ConvertRequest& request, InputStream* input, LazyModu
         return exitFailed;
     }
     InputStream again;
-    PnmReader reader(&again);
-    HostImage description;
-    std::string error;
-    if (!again.open(path) || !reader.begin(&description, &error)) {
-        fileError(request.in, again.error().empty() ? error : "cannot read it: " + again.error());
+    if (!again.open(path)) {
+        fileError(request.in, "cannot read it: " + again.error());
         return exitFailed;
+    }
+    HostImage description;
+    if (request.inKind == filePng) {
+        ProgressBar progress;
+        HostImage unread;
+        const PngResult read = readPng(&again, request.in, request.background,
+                                       [&](const HostImage& described, bool fromFile) {
+                                           description = described;
+                                           *resolution = fromFile;
+                                           return false;  // the header is all that is wanted here
+                                       },
+                                       &progress, &unread);
+        const int told = tellPngRead(request, read);
+        if (told != exitSuccess) {
+            return told;
+        }
+    } else {
+        PnmReader reader(&again);
+        std::string error;
+        if (!reader.begin(&description, &error)) {
+            fileError(request.in, error);
+            return exitFailed;
+        }
     }
     int refused = exitSuccess;
     const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
     if (accept && !accept(description)) {
         return refused;
     }
-    PnmBands source(path, description);
-    return reduceColoursByBands(request.colours, request.dither, blackAndWhite(request), request.in, &source, image);
+    FileBands source(request, path, description);
+    const int status =
+        reduceColoursByBands(request.colours, request.dither, blackAndWhite(request), request.in, &source, image);
+    if (source.composited()) {
+        notes->push_back(compositedNote(request));
+    }
+    return status;
 }
 
 // `resolution` is cleared for a picture that came without one.
@@ -412,17 +478,17 @@ int runConvert(const std::vector<std::string>& args) {
     HostImage image;
     std::vector<std::string> notes;
     bool resolution = true;
-    // A PNM file's colours are reduced as it is read, twice over, so that only the reduced
-    // image is held.
-    const bool reduceByBands = request.colours > 0 && isPnmKind(request.inKind);
-    const int read = reduceByBands ? reducePnmByBands(request, &input, &modules, &image)
-                                   : openInput(request, &input, &modules, &image, &notes, &resolution);
+    // A PNG or PNM file's colours are reduced as it is read, twice over, so that only the
+    // reduced image is held.
+    const bool byBands = request.colours > 0 && (request.inKind == filePng || isPnmKind(request.inKind));
+    const int read = byBands ? reduceByBands(request, &input, &modules, &image, &notes, &resolution)
+                             : openInput(request, &input, &modules, &image, &notes, &resolution);
     if (read != exitSuccess) {
         return read;
     }
     // First the mode asked for (or the colours), then the mode that OUT's kind of file holds.
     const bool reduced =
-        reduceByBands || (request.colours > 0 ? reduceColours(request.colours, request.dither, blackAndWhite(request),
+        byBands || (request.colours > 0 ? reduceColours(request.colours, request.dither, blackAndWhite(request),
                                                               request.in, &image)
                                               : convertTo(request.modeGiven ? request.mode : image.mode, request.in, &image));
     if (!reduced || !convertTo(fileModeOf(request, image), request.in, &image)) {
