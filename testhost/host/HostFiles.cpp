@@ -17,7 +17,7 @@ const int32_t noFile = -1;
 int32_t openSystemFile(const std::string& path, bool forWriting) {
 #if defined(_WIN32)
     const HANDLE file = CreateFileA(path.c_str(), forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? noFile : static_cast<int32_t>(reinterpret_cast<intptr_t>(file));
 #else

@@ -50,6 +50,32 @@ std::vector<std::string> TempFolder::entries() const {
     return names;
 }
 
+bool unnamedFileOpenIn(const TempFolder& folder, unsigned long processId) {
+#if defined(_WIN32)
+    (void)folder;
+    (void)processId;
+    return false;
+#else
+    // The system shows such a file as "FOLDER/#INODE (deleted)" among a process's files.
+    const std::string prefix = folder.file("#");
+    const std::string only = processId == 0 ? std::string() : std::to_string(processId);
+    std::error_code ignored;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || (!only.empty() && name != only)) {
+            continue;
+        }
+        for (const auto& open : std::filesystem::directory_iterator(process.path() / "fd", ignored)) {
+            const std::string target = std::filesystem::read_symlink(open.path(), ignored).string();
+            if (target.compare(0, prefix.size(), prefix) == 0 && target.find(" (deleted)") != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+#endif
+}
+
 void writeBytes(const std::string& path, const Bytes& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));

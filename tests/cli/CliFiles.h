@@ -24,6 +24,10 @@ private:
     std::string path_;
 };
 
+// Whether the process (any process, for 0) holds open a file in the folder that no name
+// reaches, as a save under way does (natively; always false on Windows).
+bool unnamedFileOpenIn(const TempFolder& folder, unsigned long processId = 0);
+
 void writeBytes(const std::string& path, const Bytes& content);
 Bytes readBytes(const std::string& path);
 bool fileExists(const std::string& path);

@@ -101,6 +101,46 @@ TEST(ColourReductionTest, APictureOfNoMoreColoursKeepsThemExactly) {
     }
 }
 
+// A PNG or a PPM is reduced as it is read, twice over, holding only the reduced image; a BMP
+// is held whole first, as the module hands it over. All make the same file of one picture.
+TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
+    const Picture photo = gradient(61, 47);
+    const Picture few = testPicture(30, 20, 9);
+    const struct {
+        const char* name;
+        const Picture* picture;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"quantized", &photo, {"--colors", "16", "--depth", "8"}},
+        {"dithered", &photo, {"--dither", "--depth", "4"}},
+        {"black and white", &photo, {"--dither", "--depth", "1"}},
+        {"kept exactly", &few, {"--colors", "12"}},
+        {"too many to keep", &few, {"--colors", "4"}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempFolder folder;
+        writeBytes(folder.file("in.bmp"), bmpOf(*item.picture, 24));
+        writeBytes(folder.file("in.png"), pngOf(*item.picture));
+        writeBytes(folder.file("in.ppm"), pnmOf(*item.picture, '6'));
+        for (const char* in : {"in.bmp", "in.png", "in.ppm"}) {
+            std::vector<std::string> args = {"convert", "-q", folder.file(in), folder.file(std::string(in) + ".bmp")};
+            args.insert(args.end(), item.options.begin(), item.options.end());
+            const ProgramRun run = runBmphost(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        EXPECT_EQ(readBytes(folder.file("in.png.bmp")), readBytes(folder.file("in.bmp.bmp")));
+        EXPECT_EQ(readBytes(folder.file("in.ppm.bmp")), readBytes(folder.file("in.bmp.bmp")));
+    }
+    // Through a pipe, the stream is copied for the second reading.
+    TempFolder folder;
+    writeBytes(folder.file("in.ppm"), pnmOf(photo, '6'));
+    ASSERT_EQ(runBmphost({"convert", "-q", folder.file("in.ppm"), folder.file("file.bmp"), "--colors", "16"}).status, 0);
+    const ProgramRun piped = runBmphostOn(folder.file("in.ppm"), {"convert", "-q", "-", folder.file("piped.bmp"), "--colors", "16"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(readBytes(folder.file("piped.bmp")), readBytes(folder.file("file.bmp")));
+}
+
 TEST(ColourReductionTest, ReductionsThatCannotBeCarriedOutAreRefused) {
     const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{"--colors", "1"}, "--colors takes 2 to 256"},

@@ -69,6 +69,25 @@ TEST(KindsTest, KindsBmphostDoesNotReadAreNamedInTheRefusal) {
     }
 }
 
+TEST(KindsTest, AGrayPaletteBecomesAGrayPnmAndAColourOneRgb) {
+    const Picture gray = testPicture(7, 5, 6, true);
+    const Picture colour = testPicture(7, 5, 6);
+    const struct {
+        const Picture* picture;
+        char magic;
+    } cases[] = {{&gray, '5'}, {&colour, '6'}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.magic);
+        TempFolder folder;
+        writeBytes(folder.file("in.bmp"), bmpOf(*item.picture, 8));
+        ASSERT_EQ(runBmphost({"convert", folder.file("in.bmp"), folder.file("out.pnm")}).status, 0);
+        const Bytes out = readBytes(folder.file("out.pnm"));
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out[1], item.magic);
+        EXPECT_EQ(decodePnmFile(folder.file("out.pnm")).pixels, item.picture->pixels);
+    }
+}
+
 TEST(KindsTest, APrefixForcesTheKindOfAnInputOrAnOutput) {
     const Picture picture = testPicture(6, 4, 5);
     TempFolder folder;

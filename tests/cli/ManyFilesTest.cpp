@@ -67,22 +67,31 @@ TEST(ManyFilesTest, OptionsReachEveryFileAndQuietPrintsOnlyErrors) {
     }
 }
 
-#if !defined(_WIN32)
-bool partialFileIn(const TempFolder& folder) {
-    for (const std::string& name : folder.entries()) {
-        if (name.find("bmphost-partial") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+TEST(ManyFilesTest, ABackgroundGoesToThePngInsAlone) {
+    TempFolder folder;
+    TempFolder target;
+    const Picture picture = testPicture(6, 4, 5);
+    writeBytes(folder.file("a.png"), pngOf(picture, false, true));
+    writeBytes(folder.file("b.bmp"), bmpOf(picture, 24));
+    const ProgramRun run = runBmphost({"convert", folder.file("a.png"), folder.file("b.bmp"), target.file(""), "--to",
+                                       "ppm", "--background", "black", "-j", "8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // No more at a time than there are files.
+    EXPECT_NE(run.out.find("2 converted, 0 failed, 2 at a time\n"), std::string::npos) << run.out;
+    EXPECT_EQ(decodePnmFile(target.file("b.ppm")).pixels, picture.pixels);
+    // The first row of a.png is transparent: black beneath it.
+    const Picture composited = decodePnmFile(target.file("a.ppm"));
+    ASSERT_EQ(composited.pixels.size(), picture.pixels.size());
+    EXPECT_EQ(composited.pixels[0], (Rgb{0, 0, 0}));
 }
 
+#if !defined(_WIN32)
 // A SIGTERM to bmphost alone, as from a job scheduler, reaches the conversions under way: each
 // stops and removes its temporary file, no further file is started, and bmphost ends with 143.
 TEST(ManyFilesTest, ASigtermToBmphostStopsEveryConversion) {
     TempFolder folder;
     TempFolder target;
-    const Bytes large = pnmOf(testPicture(2000, 2000, 200), '6');
+    const Bytes large = pnmOf(testPicture(3000, 3000, 200), '6');
     std::vector<std::string> args = {bmphostPath(), "convert", "-j", "2"};
     for (const char* name : {"a.ppm", "b.ppm", "c.ppm", "d.ppm"}) {
         writeBytes(folder.file(name), large);
@@ -92,10 +101,11 @@ TEST(ManyFilesTest, ASigtermToBmphostStopsEveryConversion) {
     StartedProgram program(args);
     ASSERT_TRUE(program.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!partialFileIn(target) && std::chrono::steady_clock::now() < deadline) {
+    bool saving = false;
+    while (!(saving = unnamedFileOpenIn(target)) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(partialFileIn(target)) << "no conversion was seen under way";
+    ASSERT_TRUE(saving) << "no conversion was seen under way";
     kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ProgramRun run;
     ASSERT_TRUE(program.wait(60000, &run));

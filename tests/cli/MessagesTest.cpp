@@ -87,4 +87,23 @@ TEST(MessagesTest, AfterTwoDashesAnArgumentIsAFileEvenWhenItLooksLikeAnOption) {
     EXPECT_NE(inspected.err.find("bmphost: --missing.bmp: cannot open it: "), std::string::npos) << inspected.err;
 }
 
+#if !defined(_WIN32)
+TEST(MessagesTest, OutputLostOnStandardOutputIsAFailure) {
+    TempFolder folder;
+    const std::string in = folder.file("in.bmp");
+    writeBytes(in, bmpOf(testPicture(4, 4, 3), 8));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--json", in}, std::vector<std::string>{"info", in},
+          std::vector<std::string>{"convert", in, folder.file("out.png")},
+          std::vector<std::string>{"convert", in, "bmp:-"}}) {
+        SCOPED_TRACE(args[0] + " " + args[args.size() - 1]);
+        std::vector<std::string> line = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", bmphostPath()};
+        line.insert(line.end(), args.begin(), args.end());
+        const ProgramRun run = runProgram(line);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    }
+}
+#endif
+
 }  // namespace

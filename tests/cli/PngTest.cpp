@@ -243,6 +243,8 @@ TEST(PngTest, WritingKeepsWhatTheImageHolds) {
         {many, {"40 entries in 8 bits", bmpOf(many, 8), {}, 8, 3, 40}},
         {bits, {"a bitmap as 1-bit gray", bmpOf(bits, 1), {}, 1, 0, 0}},
         {levels, {"gray as 8-bit gray", bmpOf(levels, 8), {"--mode", "gray"}, 8, 0, 0}},
+        {levels, {"a gray palette as 8-bit gray", bmpOf(levels, 8), {}, 8, 0, 0}},
+        {levels, {"a gray palette asked to stay indexed", bmpOf(levels, 8), {"--mode", "indexed"}, 4, 3, 9}},
         {many, {"rgb as 8-bit rgb", bmpOf(many, 24), {}, 8, 2, 0}},
     };
     for (const auto& item : cases) {
@@ -290,6 +292,14 @@ TEST(PngTest, TheResolutionTravelsBothWays) {
     writeBytes(bmp, bmpOf(picture, 24));
     ASSERT_EQ(runBmphost({"convert", bmp, png}).status, 0);
     EXPECT_EQ(pngHeaderOf(readBytes(png)).pixelsPerMetreX, 2835);
+
+    // A PNG without one stays without one, with or without pHYs in the file before.
+    fixture.pixelsPerMetre = 0;
+    writeBytes(in, pngFileOf(fixture));
+    for (const std::string& out : {png, folder.file("new.png")}) {
+        ASSERT_EQ(runBmphost({"convert", in, out}).status, 0);
+        EXPECT_EQ(pngHeaderOf(readBytes(out)).pixelsPerMetreX, -1);
+    }
 }
 
 TEST(PngTest, TheCompressionLevelIsSevenUnlessAskedFor) {

@@ -87,15 +87,20 @@ TEST(ProgressBarTest, ATerminalSeesTheBarOfEachFamilyAndTheLineIsClearedAfter) {
     EXPECT_EQ(drawn.back(), '\r');
     EXPECT_EQ(drawn.find_last_not_of(' ', drawn.size() - 2), drawn.rfind('\r', drawn.size() - 2));
 
-    // A PNG read and written row by row shows its bar too.
+    // PNG read and written row by row shows its bars too: a PNG's rows passed straight on to
+    // another under the reading's bar, a BMP's bands kept for a PNG under the writing's.
     const std::string png = folder.file("in.png");
     writeBytes(png, pngOf(testPicture(40, 300, 12)));
-    const std::string pngDrawn = terminalOutput({"convert", png, folder.file("out.png")}, &status);
-    EXPECT_EQ(status, 0);
-    for (const char* family : {"\rreading in.png [", "\rwriting out.png ["}) {
-        const size_t at = pngDrawn.find(family);
-        ASSERT_NE(at, std::string::npos) << family << " in " << pngDrawn;
-        EXPECT_NE(pngDrawn.find("] 100%", at), std::string::npos) << family;
+    const struct {
+        std::string in;
+        const char* family;
+    } conversions[] = {{png, "\rreading in.png ["}, {in, "\rwriting out.png ["}};
+    for (const auto& conversion : conversions) {
+        const std::string pngDrawn = terminalOutput({"convert", conversion.in, folder.file("out.png")}, &status);
+        EXPECT_EQ(status, 0);
+        const size_t at = pngDrawn.find(conversion.family);
+        ASSERT_NE(at, std::string::npos) << conversion.family << " in " << pngDrawn;
+        EXPECT_NE(pngDrawn.find("] 100%", at), std::string::npos) << conversion.family;
     }
 
     // The same run into a file draws nothing.

@@ -48,6 +48,9 @@ std::vector<Interrupted> interruptions() {
          false},
         {"read cancelled", "in.bmp", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
         {"png read cancelled", "in.png", "out.bmp", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
+        {"ppm read cancelled", "in.ppm", "out.bmp", {}, {{"BMPHOST_CANCEL_AT_ROW", "3"}}, 130, "reading cancelled", true},
+        {"ppm read by rows cancelled", "in.ppm", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", "4"}}, 130, "reading cancelled",
+         true},
         {"png write cancelled", "in.bmp", "out.png", {}, {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 5)}},
          130, "saving cancelled; nothing was written", false},
         {"save after a read cancelled", "in.bmp", "out.bmp", {"--os2"},
@@ -75,7 +78,7 @@ std::vector<Interrupted> interruptions() {
 
 Bytes inputFor(const std::string& name) {
     const Picture picture = testPicture(23, pictureRows, 12);
-    return name == "in.png" ? pngOf(picture) : bmpOf(picture, 8);
+    return name == "in.png" ? pngOf(picture) : name == "in.ppm" ? pnmOf(picture, '6') : bmpOf(picture, 8);
 }
 
 TEST(SaveSafetyTest, AFailedOrCancelledSaveLeavesOutAsItWasAndNothingElse) {
@@ -185,15 +188,6 @@ unsigned modeOf(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<unsigned>(status.st_mode) & 07777 : 0;
 }
 
-bool partialFileIn(const TempFolder& folder) {
-    for (const std::string& name : folder.entries()) {
-        if (name.find(".bmphost-partial") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
@@ -204,12 +198,13 @@ TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
         writeBytes(out, Bytes{'o', 'l', 'd'});
         StartedProgram program({bmphostPath(), "convert", in, out, "--rle"});
         ASSERT_TRUE(program.started());
-        // The partial file exists from the end of the read to the rename: the save's phases.
+        // The unnamed file is open from the end of the read to the rename: the save's phases.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!partialFileIn(folder) && std::chrono::steady_clock::now() < deadline) {
+        bool saving = false;
+        while (!(saving = unnamedFileOpenIn(folder, program.processId())) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        ASSERT_TRUE(partialFileIn(folder)) << "the save never began";
+        ASSERT_TRUE(saving) << "the save never began";
         kill(static_cast<pid_t>(program.processId()), number);
         ProgramRun run;
         ASSERT_TRUE(program.wait(60000, &run));

@@ -2,10 +2,23 @@
 // command line it cannot carry out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "CliFiles.h"
 #include "RunProgram.h"
 
 namespace {
+
+// The lines of a program's output, without their ends.
+std::vector<std::string> linesOf(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 TEST(UsageTest, HelpIsPrintedForEachCommand) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -66,7 +79,10 @@ TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
         {{"convert", "a.bmp", "b.bmp", "--fast"}, "unknown option --fast"},
         {{"convert", "a.xyz", "b.bmp"}, "a.xyz: cannot tell the kind of file to read from its content or its name"},
         {{"convert", "null:", "b.bmp"}, "null: is an output only"},
-        {{"convert", "a.bmp", "b.tif"}, "b.tif: cannot tell the kind of file to write"},
+        {{"convert", "a.bmp", "b.xyz"}, "b.xyz: cannot tell the kind of file to write"},
+        // A kind bmphost reads none of is named as what is not written.
+        {{"convert", "a.bmp", "b.tif"}, "b.tif: TIFF files are not written: bmphost writes BMP, PNG and PNM"},
+        {{"convert", "a.bmp", "x.jpg"}, "x.jpg: JPEG files are not written: bmphost writes BMP, PNG and PNM"},
         {{"convert", "a.bmp", "b.png", "--rle"},
          "--os2, --windows, --depth, --rle and --dialog are for BMP output, and b.png is not one"},
         {{"convert", "a.bmp", "null:", "--windows"},
@@ -95,6 +111,8 @@ TEST(UsageTest, EveryWayOfGivingAValueMeansTheSame) {
     TempFolder folder;
     const std::string in = folder.file("in.png");
     writeBytes(in, pngOf(testPicture(6, 4, 5)));
+    const std::string other = folder.file("other.png");
+    writeBytes(other, pngOf(testPicture(5, 3, 4)));
     for (const std::vector<std::string>& depth : {std::vector<std::string>{"--depth=8"},
                                                   std::vector<std::string>{"--depth", "8"}}) {
         SCOPED_TRACE(depth.front());
@@ -108,12 +126,22 @@ TEST(UsageTest, EveryWayOfGivingAValueMeansTheSame) {
           std::vector<std::string>{"-qj2"}}) {
         SCOPED_TRACE(jobs.front());
         TempFolder target;
-        std::vector<std::string> args = {"convert", in, target.file(""), "--to=BMP"};
+        std::vector<std::string> args = {"convert", in, other, target.file(""), "--to=BMP"};
         args.insert(args.end(), jobs.begin(), jobs.end());
         const ProgramRun run = runBmphost(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, jobs.front() == "-qj2" ? "" : in + " -> " + target.file("in.bmp") + "\n1 converted, 0 failed, 2 at a time\n");
-        EXPECT_EQ(target.entries(), std::vector<std::string>{"in.bmp"});
+        // A line a file, in the order their conversions end, then the summary.
+        const std::vector<std::string> expected =
+            jobs.front() == "-qj2" ? std::vector<std::string>{}
+                                   : std::vector<std::string>{in + " -> " + target.file("in.bmp"),
+                                                              other + " -> " + target.file("other.bmp"),
+                                                              "2 converted, 0 failed, 2 at a time"};
+        std::vector<std::string> lines = linesOf(run.out);
+        if (lines.size() == 3) {
+            std::sort(lines.begin(), lines.end() - 1);
+        }
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(target.entries(), (std::vector<std::string>{"in.bmp", "other.bmp"}));
     }
 }
 

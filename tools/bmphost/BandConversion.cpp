@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "ConvertSteps.h"
 #include "ExitStatus.h"
@@ -24,18 +25,24 @@ struct BandSink {
     explicit BandSink(const ConvertRequest& asked) : request(asked) {}
 
     const ConvertRequest& request;
-    std::string temporary;  // empty for null:
+    const UnnamedFile* temporary = nullptr;  // none for null:
+    bool topFirst = false;  // the bands come top first
+    bool direct = false;    // then a PNG's rows go straight to its writer, but an indexed image's,
+                            // whose palette entries are known at the end
     PnmWriter pnm;
-    RowFile spill;          // a PNG's rows, until they can be written top first
+    RowFile spill;          // else a PNG's rows, until they can be written top first
+    std::unique_ptr<PngWriter> png;
     bool begun = false;
     bool converted = true;  // false once a band could not become the mode
     HostImage image;
     uint8_t highestIndex = 0;
+    bool resolution = true;          // a PNG IN without one makes a PNG without one
+    std::vector<std::string> notes;  // what became of IN's pixels on the way
 
     bool take(const HostImage& described, int16_t top, int16_t imageRows) {
         HostImage band = described;
         if (!convertTo(request.modeGiven ? request.mode : band.mode, request.in, &band) ||
-            !convertTo(modeForKind(request.outKind, band.mode), request.in, &band)) {
+            !convertTo(fileModeOf(request, band), request.in, &band)) {
             converted = false;
             return false;
         }
@@ -54,7 +61,19 @@ struct BandSink {
         if (request.outKind == fileNull) {
             return true;
         }
-        return request.outKind == filePng ? spill.writeBand(band, top) : pnm.writeBand(band, top);
+        if (request.outKind != filePng) {
+            return pnm.writeBand(band, top);
+        }
+        if (!direct) {
+            return spill.writeBand(band, top);
+        }
+        const size_t rowBytes = static_cast<size_t>(band.rowBytes());
+        for (int y = 0; y < band.rows; ++y) {
+            if (!png->writeRow(band.pixels.data() + y * rowBytes)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     bool begin() {
@@ -62,19 +81,49 @@ struct BandSink {
             case fileNull:
                 return true;
             case filePng:
-                return openScratchRows(temporary, image.rowBytes(), &spill);
+                direct = topFirst && image.mode != modeIndexed;
+                if (!direct) {
+                    return openScratchRows(temporary->folder(), image.rowBytes(), &spill);
+                }
+                png.reset(new PngWriter);
+                return png->begin(temporary->path(), image, highestIndex + 1, request.pngLevel, resolution);
             default:
-                return pnm.begin(temporary, image.mode, image.cols, image.rows);
+                return pnm.begin(temporary->path(), image.mode, image.cols, image.rows);
         }
     }
 
-    const std::string& error() const { return request.outKind == filePng ? spill.error() : pnm.error(); }
+    const std::string& error() {
+        return request.outKind != filePng ? pnm.error() : direct ? png->result().error : spill.error();
+    }
+
+    // Every file closed, as one that failed leaves them: Windows removes the temporary file
+    // only once no handle holds it.
+    void close() {
+        png.reset();
+        pnm.finish();
+        spill.close();
+    }
+
+    // What became of the PNG written: its warnings and its failure told; the exit status.
+    int pngOutcome(PngWriter* writer) {
+        if (interruptRequested()) {
+            return interruptedStatus();
+        }
+        for (const std::string& warning : writer->result().warnings) {
+            fileError(request.out, "libpng warns: " + warning);
+        }
+        if (writer->result().outcome == pngFailed) {
+            fileError(request.out, writer->result().error);
+            return exitFailed;
+        }
+        return exitSuccess;
+    }
 
     // The PNG from the rows kept, top row first; the exit status.
     int writePngFromSpill() {
         PngWriter writer;
         ProgressBar progress;
-        if (writer.begin(temporary, image, highestIndex + 1, request.pngLevel)) {
+        if (writer.begin(temporary->path(), image, highestIndex + 1, request.pngLevel, resolution)) {
             ProgressShown shown(&progress, "writing " + baseName(request.out));
             std::vector<uint8_t> row(static_cast<size_t>(image.rowBytes()));
             for (int y = 0; y < image.rows; ++y) {
@@ -92,14 +141,7 @@ struct BandSink {
             }
             writer.finish();
         }
-        for (const std::string& warning : writer.result().warnings) {
-            fileError(request.out, "libpng warns: " + warning);
-        }
-        if (writer.result().outcome == pngFailed) {
-            fileError(request.out, writer.result().error);
-            return exitFailed;
-        }
-        return exitSuccess;
+        return pngOutcome(&writer);
     }
 
     // The end of the output once every band has come; the exit status.
@@ -108,34 +150,112 @@ struct BandSink {
             case fileNull:
                 return exitSuccess;
             case filePng:
+                if (direct) {
+                    png->finish();
+                    return pngOutcome(png.get());
+                }
                 return writePngFromSpill();
             default:
-                if (!pnm.finish()) {
+                if (!pnm.finish() && !interruptRequested()) {
                     fileError(request.out, "not written: " + pnm.error());
                     return exitFailed;
                 }
-                return exitSuccess;
+                return interruptRequested() ? interruptedStatus() : int(exitSuccess);
         }
     }
 };
+
+// A PNM file's rows, one band each, top first, into the sink; the exit status.
+int passPnmRows(const ConvertRequest& request, InputStream* input, BandSink* sink) {
+    PnmReader reader(input);
+    HostImage band;
+    std::string error;
+    if (!reader.begin(&band, &error)) {
+        fileError(request.in, error);
+        return exitFailed;
+    }
+    const int16_t rows = band.rows;
+    band.rows = 1;
+    band.pixels.resize(static_cast<size_t>(band.rowBytes()));
+    ProgressBar progress;
+    ProgressShown shown(&progress, "reading " + baseName(request.in));
+    for (int16_t y = 0; y < rows; ++y) {
+        if (rowInterrupted() || !reader.readRow(band.pixels.data(), &error)) {
+            if (interruptRequested()) {
+                tellInterrupted(request.in, "reading cancelled");
+                return interruptedStatus();
+            }
+            fileError(request.in, error);
+            return exitFailed;
+        }
+        if (!sink->take(band, y, rows)) {
+            if (sink->converted) {
+                fileError(request.out, "not written: " + sink->error());
+            }
+            return interruptRequested() ? interruptedStatus() : int(exitFailed);
+        }
+        progress.update(y + 1, rows);
+    }
+    return sink->finish();
+}
+
+// A PNG file's rows, one band each, top first, into the sink; the exit status.
+int passPngRows(const ConvertRequest& request, InputStream* input, BandSink* sink) {
+    HostImage band;
+    int16_t rows = 0;
+    HostImage described;
+    ProgressBar progress;
+    const PngResult read = readPng(
+        input, request.in, request.background,
+        [&](const HostImage& description, bool resolution) {
+            band = description;
+            rows = description.rows;
+            band.rows = 1;
+            sink->resolution = resolution;
+            return true;
+        },
+        &progress, &described,
+        [&](const uint8_t* row, int y) {
+            band.pixels.assign(row, row + band.rowBytes());
+            return sink->take(band, static_cast<int16_t>(y), rows);
+        });
+    const int told = tellPngRead(request, read);
+    if (told != exitSuccess) {
+        return told;
+    }
+    if (read.outcome == pngRefused) {
+        if (sink->converted) {
+            fileError(request.out, "not written: " + sink->error());
+        }
+        return exitFailed;
+    }
+    if (read.composited) {
+        sink->notes.push_back(compositedNote(request));
+    }
+    return sink->finish();
+}
 
 }  // namespace
 
 bool convertsByBands(const ConvertRequest& request) {
     const bool passOn = request.outKind == fileNull || request.outKind == filePng || request.outKind == filePbm ||
                         request.outKind == filePgm || request.outKind == filePpm || request.outKind == filePnm;
-    return request.inKind == fileBmp && passOn && !(request.modeGiven && request.mode == modeIndexed);
+    const bool readByRows = request.inKind == fileBmp || request.inKind == filePng || isPnmKind(request.inKind);
+    return readByRows && passOn && !(request.modeGiven && request.mode == modeIndexed);
 }
 
-int convertByBands(const ConvertRequest& request, ModuleHost* module) {
+int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input) {
     BandSink sink(request);
-    auto convert = [&](const std::string& temporary) {
-        sink.temporary = temporary;
-        const int16_t result = module->stream(request.inFile, [&](const HostImage& band, int16_t top, int16_t rows) {
+    sink.topFirst = module == nullptr;
+    auto pass = [&]() {
+        if (module == nullptr) {
+            return request.inKind == filePng ? passPngRows(request, input, &sink) : passPnmRows(request, input, &sink);
+        }
+        const int16_t result = module->stream(request.inFile, request.in, [&](const HostImage& band, int16_t top, int16_t rows) {
             return sink.take(band, top, rows);
         });
-        if (result == errCancelled) {
-            fileError(request.in, "reading cancelled");
+        if (result == errCancelled || interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
             return interruptedStatus();
         }
         if (result == hostBandRefused && !sink.converted) {
@@ -151,21 +271,29 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module) {
         }
         return sink.finish();
     };
+    auto convert = [&](const UnnamedFile* temporary) {
+        sink.temporary = temporary;
+        const int status = pass();
+        sink.close();
+        return status;
+    };
     if (request.outKind == fileNull) {
-        const int status = convert(std::string());
+        const int status = convert(nullptr);
         if (status != exitSuccess) {
             return status;
         }
         report("%s -> null:\n", request.in.c_str());
-        printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, {});
+        printImageLines(sink.image.mode, sink.image.cols, sink.image.rows, sink.notes);
         report("  decoded and discarded\n");
         return exitSuccess;
     }
-    const int status = saveThroughTemporary(request, convert);
+    int64_t length = 0;
+    const int status =
+        saveThroughTemporary(request, [&](const UnnamedFile& temporary) { return convert(&temporary); }, &length);
     if (status != exitSuccess) {
         return status;
     }
-    printConversionHead(request, sink.image.mode, sink.image.cols, sink.image.rows, {});
-    printFileLength(request);
+    printConversionHead(request, sink.image.mode, sink.image.cols, sink.image.rows, sink.notes);
+    printFileLength(length);
     return exitSuccess;
 }

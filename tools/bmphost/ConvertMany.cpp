@@ -1,5 +1,6 @@
 #include "ConvertMany.h"
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -26,6 +27,37 @@ std::string outputFor(const std::string& in, const ConvertRequest& request) {
     return request.folder + (separated ? "" : "/") + name + extensionOf(request.toKind);
 }
 
+// The options IN's conversion takes: --background only for a PNG IN (by its prefix, the first
+// bytes of a regular file, or else its name), as any other kind refuses it.
+std::vector<std::string> optionsFor(const std::string& in, const ConvertRequest& request) {
+    if (!request.backgroundGiven) {
+        return request.eachOptions;
+    }
+    std::string path;
+    FileKind kind = kindPrefixOf(in, &path);
+    if (kind == fileUnknown) {
+        Bytes head;
+        std::string error;
+        if (!isRegularFile(in) || !readFileHead(in, kindHeadBytes, &head, &error) ||
+            (kind = kindOfContent(head)) == fileUnknown) {
+            kind = fileKindOf(in);
+        }
+    }
+    if (kind == filePng) {
+        return request.eachOptions;
+    }
+    std::vector<std::string> options;
+    for (size_t k = 0; k < request.eachOptions.size(); ++k) {
+        const std::string& option = request.eachOptions[k];
+        if (option == "--background") {
+            ++k;  // and its value
+        } else if (option.compare(0, 13, "--background=") != 0) {
+            options.push_back(option);
+        }
+    }
+    return options;
+}
+
 int jobsFor(const ConvertRequest& request) {
     if (request.jobs > 0) {
         return request.jobs;
@@ -47,7 +79,8 @@ int convertMany(const ConvertRequest& request) {
                                              " would both be written to " + outs.back());
         }
     }
-    const int jobs = jobsFor(request);
+    // No more at a time than there are files.
+    const int jobs = std::min(jobsFor(request), static_cast<int>(request.ins.size()));
     ChildProcesses children;
     size_t next = 0;
     int converted = 0;
@@ -62,7 +95,8 @@ int convertMany(const ConvertRequest& request) {
                 continue;
             }
             std::vector<std::string> args = {bmphostProgram(), "convert", "--quiet"};
-            args.insert(args.end(), request.eachOptions.begin(), request.eachOptions.end());
+            const std::vector<std::string> options = optionsFor(request.ins[next], request);
+            args.insert(args.end(), options.begin(), options.end());
             args.insert(args.end(), {"--", request.ins[next], outs[next]});
             std::string problem;
             if (!children.start(args, static_cast<int>(next), &problem)) {
@@ -96,7 +130,7 @@ int convertMany(const ConvertRequest& request) {
         std::fflush(stdout);
     }
     if (interruptRequested()) {
-        fileError(request.folder, "cancelled; the files not yet converted were left alone");
+        tellInterrupted(request.folder, "cancelled; the files not yet converted were left alone");
         return interruptedStatus();
     }
     const int unknown = static_cast<int>(request.ins.size()) - converted - failed - skipped;

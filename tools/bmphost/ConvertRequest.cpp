@@ -90,6 +90,11 @@ bool checkKinds(ConvertRequest* request, std::string* problem) {
         *problem = request->in + ": cannot tell the kind of file to read from its content or its name; use .bmp, .png, .pbm, .pgm, .ppm or .pnm, or a prefix such as png:";
         return false;
     }
+    const char* unwritten = unreadFormatOf(Bytes(), request->out);
+    if (request->outKind == fileUnknown && unwritten != nullptr) {
+        *problem = request->out + ": " + unwritten + " files are not written: bmphost writes BMP, PNG and PNM; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
+        return false;
+    }
     if (request->outKind == fileUnknown) {
         *problem = request->out + ": cannot tell the kind of file to write from its name; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
         return false;
@@ -172,12 +177,9 @@ bool parseConvertRequest(const ConvertArguments& arguments, ConvertRequest* requ
     return takeOut(files[1], request, problem);
 }
 
-bool resolveKinds(ConvertRequest* request, std::string* problem, bool* refused) {
+bool resolveKinds(ConvertRequest* request, const Bytes& head, std::string* problem, bool* refused) {
     *refused = false;
     if (!request->inKindForced) {
-        Bytes head;
-        std::string error;
-        readFileHead(request->inFile, kindHeadBytes, &head, &error);  // unreadable: the open says why
         const char* unread = unreadFormatOf(head, request->in);
         if (unread != nullptr) {
             *problem = std::string(unread) + " files are not supported: bmphost reads BMP, PNG and PNM";

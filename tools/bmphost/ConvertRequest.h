@@ -17,7 +17,7 @@ const int maxJobs = 64;
 
 struct ConvertRequest {
     std::string in;      // IN as named, after its prefix
-    std::string inFile;  // the file read: IN, or standard input's copy
+    std::string inFile;  // the file the module reads: IN's own, or a copy of its stream
     std::string out;     // OUT as named, after its prefix
     FileKind inKind = fileUnknown;
     FileKind outKind = fileUnknown;
@@ -58,7 +58,13 @@ inline bool convertsMany(const ConvertRequest& request) {
     return !request.folder.empty();
 }
 
-// IN's kind from its first bytes, or its name, then whether the options fit the kinds. False
-// with the problem; `refused` tells a file of a kind bmphost does not read (an exit status of
-// 1) from a command line it cannot carry out (2).
-bool resolveKinds(ConvertRequest* request, std::string* problem, bool* refused);
+// IN's kind from its first bytes (`head`: at least kindHeadBytes of them, or all there are),
+// or its name, then whether the options fit the kinds. False with the problem; `refused` tells
+// a file of a kind bmphost does not read (an exit status of 1) from a command line it cannot
+// carry out (2).
+bool resolveKinds(ConvertRequest* request, const Bytes& head, std::string* problem, bool* refused);
+
+// The mode OUT's kind of file takes the image in (modeForFile), a mode asked for kept as asked.
+inline int16_t fileModeOf(const ConvertRequest& request, const HostImage& image) {
+    return request.modeGiven ? modeForKind(request.outKind, image.mode) : modeForFile(request.outKind, image);
+}

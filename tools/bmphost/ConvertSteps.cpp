@@ -10,7 +10,6 @@
 #include "Interrupt.h"
 #include "Report.h"
 #include "SaveTarget.h"
-#include "StandardStreams.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 
@@ -38,6 +37,28 @@ bool convertTo(int16_t mode, const std::string& name, HostImage* image) {
     return true;
 }
 
+int tellPngRead(const ConvertRequest& request, const PngResult& read) {
+    for (const std::string& warning : read.warnings) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (read.outcome == pngInterrupted || interruptRequested()) {
+        tellInterrupted(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (read.outcome == pngFailed) {
+        fileError(request.in, read.error);
+        return exitFailed;
+    }
+    return exitSuccess;
+}
+
+std::string compositedNote(const ConvertRequest& request) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", request.background.red, request.background.green,
+                  request.background.blue);
+    return "transparent pixels composited over " + std::string(colour) + " (--background)";
+}
+
 void printImageLines(int16_t mode, int16_t cols, int16_t rows, const std::vector<std::string>& notes) {
     report("  image      %s, %d x %d\n", modeName(mode), cols, rows);
     for (const std::string& note : notes) {
@@ -51,8 +72,8 @@ void printConversionHead(const ConvertRequest& request, int16_t mode, int16_t co
     printImageLines(mode, cols, rows, notes);
 }
 
-void printFileLength(const ConvertRequest& request) {
-    report("  file       %lld bytes\n", static_cast<long long>(fileLength(request.out)));
+void printFileLength(int64_t length) {
+    report("  file       %lld bytes\n", static_cast<long long>(length));
 }
 
 bool keptByNoClobber(const ConvertRequest& request, const std::string& out) {
@@ -69,58 +90,28 @@ void reportKept(const std::string& in, const std::string& out) {
     report("%s: skipped, %s exists (--no-clobber)\n", in.c_str(), out.c_str());
 }
 
-namespace {
-
-int saveToStandardOutput(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
-    ScratchFile scratch;
-    std::string problem;
-    if (!scratch.create(&problem)) {
-        fileError(request.out, problem);
-        return exitFailed;
-    }
-    const int status = write(scratch.path());
-    if (status != exitSuccess) {
-        return status;
-    }
-    if (!interruptRequested() && !copyToStandardOutput(scratch.path(), &problem) && !interruptRequested()) {
-        fileError(request.out, "cannot write standard output: " + problem);
-        return exitFailed;
-    }
-    if (interruptRequested()) {
-        fileError(request.out, "saving cancelled");
-        return interruptedStatus();
-    }
-    return exitSuccess;
-}
-
-}  // namespace
-
-int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const std::string& temporary)>& write) {
-    if (request.toStandardOutput) {
-        return saveToStandardOutput(request, write);
-    }
+int saveThroughTemporary(const ConvertRequest& request, const std::function<int(const UnnamedFile& temporary)>& write,
+                         int64_t* length) {
     SaveTarget target;
     target.keepExisting = request.noClobber;
     std::string problem;
-    if (!prepareSaveTarget(request.out, &target, &problem)) {
+    bool saved = prepareSaveTarget(request.out, request.toStandardOutput, &target, &problem);
+    if (!saved && !interruptRequested()) {
         fileError(request.out, problem);
         return exitFailed;
     }
-    const int status = write(target.temporary);
-    if (status == exitSuccess && !interruptRequested()) {
-        if (commitSaveTarget(target, &problem)) {
-            return exitSuccess;
-        }
-        if (!interruptRequested()) {
-            fileError(request.out, problem);
-            abandonSaveTarget(target);
-            return exitFailed;
-        }
-    }
-    abandonSaveTarget(target);
-    if (status == exitFailed) {
+    const int status = saved && !interruptRequested() ? write(target.temporary) : int(exitSuccess);
+    if (status == exitFailed && !interruptRequested()) {
         return status;
     }
-    fileError(request.out, "saving cancelled; nothing was written");
+    saved = saved && status == exitSuccess && !interruptRequested() && commitSaveTarget(&target, length, &problem);
+    if (saved) {
+        return exitSuccess;
+    }
+    if (!interruptRequested()) {
+        fileError(request.out, problem);
+        return exitFailed;
+    }
+    tellInterrupted(request.out, "saving cancelled; nothing was written");
     return interruptedStatus();
 }

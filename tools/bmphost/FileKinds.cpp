@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "ImageModes.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -131,6 +132,10 @@ const char* extensionOf(FileKind kind) {
     return "";
 }
 
+bool isPnmKind(FileKind kind) {
+    return kind == filePbm || kind == filePgm || kind == filePpm || kind == filePnm;
+}
+
 bool isReadableKind(FileKind kind) {
     return kind != fileUnknown && kind != fileNull;
 }
@@ -148,4 +153,12 @@ int16_t modeForKind(FileKind kind, int16_t mode) {
         default:
             return mode;
     }
+}
+
+int16_t modeForFile(FileKind kind, const HostImage& image) {
+    const bool grayFile = kind == filePng || kind == filePnm;
+    if (grayFile && image.mode == modeIndexed && hasGrayPalette(image)) {
+        return modeGray;
+    }
+    return modeForKind(kind, image.mode);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TestHost.h"
 #include "WholeFiles.h"
 
 enum FileKind {
@@ -33,8 +34,13 @@ FileKind kindOfContent(const Bytes& head);
 const char* unreadFormatOf(const Bytes& head, const std::string& name);
 // The extension bmphost gives a file of the kind: ".bmp", ".png", ".pnm" ...
 const char* extensionOf(FileKind kind);
+// Whether the kind is PBM, PGM, PPM or PNM.
+bool isPnmKind(FileKind kind);
 // Whether a file of the kind can be read: PNM of any flavour, BMP and PNG.
 bool isReadableKind(FileKind kind);
 // The mode an image of `mode` takes in a file of the kind: PBM bitmap, PGM gray, PPM RGB; PNM
 // keeps bitmap and gray and takes indexed images as RGB; PNG and BMP keep all four.
 int16_t modeForKind(FileKind kind, int16_t mode);
+// The mode the image takes in a file of the kind: as modeForKind, but an indexed image whose
+// palette is all gray becomes gray in PNG and PNM files, which hold gray without a palette.
+int16_t modeForFile(FileKind kind, const HostImage& image);

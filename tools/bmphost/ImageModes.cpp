@@ -134,3 +134,12 @@ bool convertMode(const HostImage& image, int16_t mode, HostImage* converted, std
     *converted = std::move(out);
     return true;
 }
+
+bool hasGrayPalette(const HostImage& image) {
+    for (int index = 0; index < 256; ++index) {
+        if (image.palette[0][index] != image.palette[1][index] || image.palette[1][index] != image.palette[2][index]) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -24,6 +24,9 @@ Colour pixelColour(const HostImage& image, int x, int y);
 // reason, when the colours do not fit an indexed palette.
 bool convertMode(const HostImage& image, int16_t mode, HostImage* converted, std::string* problem);
 
+// Whether every entry of the image's palette is a gray level (red, green and blue alike).
+bool hasGrayPalette(const HostImage& image);
+
 // A gray ramp for gray images and white, black for bitmap images, so that their palettes say
 // what their pixels mean.
 void setModePalette(HostImage* image);

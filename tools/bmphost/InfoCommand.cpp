@@ -7,9 +7,11 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "ImageModes.h"
+#include "InputStream.h"
 #include "Interrupt.h"
 #include "ModuleHost.h"
 #include "RefusalReason.h"
+#include "ResultNames.h"
 #include "Usage.h"
 #include "WholeFiles.h"
 #include "entry/ResultCodes.h"
@@ -119,22 +121,32 @@ int runInfo(const InfoArguments& arguments) {
     bool first = true;
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const std::string& file : files) {
-        if (isDirectory(file)) {
+        // Opened once and read as a stream: a FIFO or standard input (-) is copied to a scratch
+        // file for the module, which seeks.
+        InputStream input;
+        std::string path;
+        if (!input.open(file) || !input.seekablePath(&path)) {
+            if (interruptRequested()) {
+                tellInterrupted(file, "reading cancelled");
+                return interruptedStatus();
+            }
+            const bool folder = input.error() == "is a directory";
+            const std::string reason = folder ? input.error() : "cannot open it: " + input.error();
             std::fflush(stdout);
-            fileError(file, "is a directory");
-            array.push_back(refusedJson(file, nullptr, "is a directory"));
+            fileError(file, reason);
+            array.push_back(refusedJson(file, folder ? nullptr : nlohmann::ordered_json(resultName(hostOpenFailed)), reason));
             status = exitFailed;
             continue;
         }
-        const ModuleHost::Opened opened = module.open(file);
+        const ModuleHost::Opened opened = module.open(path, file);
         if (opened.result == errCancelled) {
-            fileError(file, "reading cancelled");
+            tellInterrupted(file, "reading cancelled");
             return interruptedStatus();
         }
         if (opened.result != errNone) {
             std::fflush(stdout);
-            fileError(file, readFailureMessage(file, opened.result));
-            const Refusal refusal = refusalOf(file, opened.result);
+            fileError(file, readFailureMessage(path, opened.result));
+            const Refusal refusal = refusalOf(path, opened.result);
             array.push_back(refusedJson(file, refusal.code, refusal.reason));
             status = exitFailed;
             continue;

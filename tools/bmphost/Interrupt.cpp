@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+
+#include "ExitStatus.h"
+#include "Usage.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -83,14 +85,25 @@ long rowsSeen = 0;
 
 }  // namespace
 
+const std::vector<int>& interruptSignals() {
+#if defined(_WIN32)
+    static const std::vector<int> none;
+    return none;
+#else
+    static const std::vector<int> handled = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+    return handled;
+#endif
+}
+
 void installInterruptHandler() {
 #if defined(_WIN32)
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #else
+    // No SA_RESTART: a signal ends a wait in open or read, which then looks at it.
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int number : interruptSignals()) {
         sigaction(number, &action, nullptr);
     }
 #endif
@@ -101,7 +114,25 @@ bool interruptRequested() {
 }
 
 int interruptedStatus() {
+#if !defined(_WIN32)
+    if (signalSeen() == SIGXFSZ) {
+        return exitFailed;
+    }
+#endif
     return 128 + signalSeen();
+}
+
+void tellInterrupted(const std::string& file, const std::string& what) {
+#if !defined(_WIN32)
+    if (signalSeen() == SIGPIPE) {
+        return;
+    }
+    if (signalSeen() == SIGXFSZ) {
+        fileError(file, "not written: a file reached the limit on file sizes (ulimit -f)");
+        return;
+    }
+#endif
+    fileError(file, what);
 }
 
 bool rowInterrupted() {

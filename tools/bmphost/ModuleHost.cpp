@@ -4,6 +4,7 @@
 
 #include "Interrupt.h"
 #include "WholeFiles.h"
+#include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -33,9 +34,9 @@ ModuleHost::ModuleHost(const std::string& modulePath) : library_(modulePath) {
     host_->largestImageBytes = static_cast<size_t>(-1);
 }
 
-ModuleHost::Opened ModuleHost::open(const std::string& path) {
+ModuleHost::Opened ModuleHost::open(const std::string& path, const std::string& shownName) {
     Opened opened;
-    progress_.begin("reading " + baseName(path));
+    progress_.begin("reading " + baseName(shownName));
     TestHost::ReadOutcome outcome = host_->readFile(path);
     progress_.end();
     opened.result = outcome.result;
@@ -53,9 +54,9 @@ ModuleHost::Opened ModuleHost::open(const std::string& path) {
     return opened;
 }
 
-int16_t ModuleHost::stream(const std::string& path,
+int16_t ModuleHost::stream(const std::string& path, const std::string& shownName,
                            const std::function<bool(const HostImage&, int16_t, int16_t)>& band) {
-    progress_.begin("reading " + baseName(path));
+    progress_.begin("reading " + baseName(shownName));
     host_->bandHook = band;
     const int16_t result = host_->readFile(path).result;
     host_->bandHook = nullptr;
@@ -88,4 +89,30 @@ ModuleHost::Saved ModuleHost::save(const std::string& path, const std::string& s
         saved.recorded = host_->currentDescriptor(&recorded) && choicesFromDescriptor(recorded, &saved.written);
     }
     return saved;
+}
+
+int16_t ModuleHost::checkSave(const HostImage& description, const SaveChoices& choices) {
+    host_->setScripting(0, descriptorOf(choices));
+    int16_t result = host_->runOptions(description);
+    if (result != errNone) {
+        return result;
+    }
+    host_->describeImage(description);
+    result = host_->call(selectorEstimatePrepare);
+    if (result != errNone) {
+        return result;
+    }
+    // As before every start phase: no area, the planes in their order.
+    FormatParamBlock& block = host_->block();
+    block.pixels = nullptr;
+    block.area = ImageArea{0, 0, 0, 0};
+    for (int16_t plane = 0; plane < 3; ++plane) {
+        block.planeOrder[plane] = plane;
+    }
+    result = host_->call(selectorEstimateStart);
+    if (result == errNone) {
+        // Asked for no rows: the finish phase releases what the start took.
+        result = host_->call(selectorEstimateFinish);
+    }
+    return result;
 }

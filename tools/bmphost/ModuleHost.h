@@ -23,20 +23,22 @@ public:
     const ModuleLibrary& library() const { return library_; }
     TestHost& host() { return *host_; }
 
-    // The read family on the file; the image as delivered and the document's record. An image
-    // that memory cannot hold ends with errNoMemory and the bytes it needed.
+    // The read family on the file, named `shownName` on the progress bar; the image as
+    // delivered and the document's record. An image that memory cannot hold ends with
+    // errNoMemory and the bytes it needed.
     struct Opened {
         int16_t result = 0;
         HostImage image;
         BmpInfo info = {};
         int64_t neededBytes = 0;
     };
-    Opened open(const std::string& path);
+    Opened open(const std::string& path, const std::string& shownName);
 
     // The read family with each band passed to `band` as it arrives, no image held; the
     // result, hostBandRefused when `band` answered false. The arguments are the test host's
     // bandHook's.
-    int16_t stream(const std::string& path, const std::function<bool(const HostImage&, int16_t, int16_t)>& band);
+    int16_t stream(const std::string& path, const std::string& shownName,
+                   const std::function<bool(const HostImage&, int16_t, int16_t)>& band);
 
     // Options, estimate and write families, the file written to `path`; `shownName` names it
     // on the progress bar.
@@ -48,6 +50,12 @@ public:
     };
     Saved save(const std::string& path, const std::string& shownName, const HostImage& image,
                const SaveChoices& choices);
+
+    // Whether the module would save an image of the description (mode, size, resolution and
+    // palette; no pixels needed) with the choices: its options family, then its estimate
+    // family's prepare and start phases, which refuse by the image's size alone, then the
+    // finish phase. The first result that is not errNone, or errNone.
+    int16_t checkSave(const HostImage& description, const SaveChoices& choices);
 
 private:
     ModuleLibrary library_;

@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include "Interrupt.h"
+
 #if !defined(_WIN32)
 #include <csignal>
 #endif
@@ -126,7 +128,7 @@ struct PngBands::State {
         // Signals are bmphost's main thread's to hear.
         sigset_t held;
         sigemptyset(&held);
-        for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int number : interruptSignals()) {
             sigaddset(&held, number);
         }
         pthread_sigmask(SIG_BLOCK, &held, nullptr);

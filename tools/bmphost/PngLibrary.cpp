@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Interrupt.h"
+
 namespace {
 
 PngLibrary* libraryOf(png_structp png) {
@@ -30,11 +32,13 @@ void pngOnWarning(png_structp png, png_const_charp message) {
 
 void pngReadFromFile(png_structp png, png_bytep data, size_t length) {
     PngLibrary* library = libraryOf(png);
-    if (std::fread(data, 1, length, library->file) == length) {
+    if (library->input->readAll(data, length)) {
         return;
     }
-    if (std::ferror(library->file) != 0) {
-        pngFail(library, std::string("cannot read it: ") + std::strerror(errno));
+    if (interruptRequested()) {
+        library->result.outcome = pngInterrupted;
+    } else if (!library->input->error().empty()) {
+        pngFail(library, "cannot read it: " + library->input->error());
     } else {
         pngFail(library, std::string("the file ends inside ") + library->part);
     }

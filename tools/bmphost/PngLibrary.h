@@ -1,6 +1,7 @@
 // What bmphost's PNG reading and writing share: libpng's error and warning callbacks, which
 // keep the message for the user (an error then jumps back to the setjmp of the call that
-// failed), and file callbacks on a C file, whose failures are told in the user's words.
+// failed), and file callbacks on IN's stream and on a C file, whose failures are told in the
+// user's words.
 #pragma once
 
 #include <cstdio>
@@ -8,18 +9,21 @@
 
 #include <png.h>
 
+#include "InputStream.h"
 #include "PngFiles.h"
 
 struct PngLibrary {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::FILE* file = nullptr;
+    std::FILE* file = nullptr;    // written
+    InputStream* input = nullptr;  // read
     PngResult result;
     // Where in the file reading is, for the sentence of a file that ends early.
     const char* part = "its signature";
 };
 
-// libpng's callbacks for the library record: errors, warnings, reads and writes on `file`.
+// libpng's callbacks for the library record: errors, warnings, reads from `input` and writes
+// on `file`.
 void pngOnError(png_structp png, png_const_charp message);
 void pngOnWarning(png_structp png, png_const_charp message);
 void pngReadFromFile(png_structp png, png_bytep data, size_t length);

@@ -2,7 +2,6 @@
 // rows pass after pass. Each call into libpng sits in a small function with its own setjmp,
 // which holds nothing that a jump back could leave half made.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -39,9 +38,6 @@ public:
     ~PngReading() {
         if (library_.png != nullptr) {
             png_destroy_read_struct(&library_.png, &library_.info, nullptr);
-        }
-        if (library_.file != nullptr) {
-            std::fclose(library_.file);
         }
     }
 
@@ -164,36 +160,43 @@ bool takePalette(png_structp png, png_infop info, const Colour& background, Host
     return seeThrough;
 }
 
-// pHYs in pixels per metre as the host's 16.16 dots per inch; the host's 72 dpi otherwise.
-void takeResolution(png_structp png, png_infop info, HostImage* image) {
+// pHYs in pixels per metre as the host's 16.16 dots per inch; the host's 72 dpi otherwise,
+// and false.
+bool takeResolution(png_structp png, png_infop info, HostImage* image) {
     png_uint_32 x = 0;
     png_uint_32 y = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &x, &y, &unit) == 0 || unit != PNG_RESOLUTION_METER || x == 0 || y == 0) {
-        return;
+        return false;
     }
     const double largest = 32767.0 * 65536.0;
     image->resX = static_cast<int32_t>(std::fmin(std::round(x * metresPerInch * 65536.0), largest));
     image->resY = static_cast<int32_t>(std::fmin(std::round(y * metresPerInch * 65536.0), largest));
+    return true;
 }
 
 }  // namespace
 
-PngResult readPng(const std::string& path, const Colour& background, ProgressBar* progress, HostImage* image) {
+PngResult readPng(InputStream* input, const std::string& name, const Colour& background,
+                  const std::function<bool(const HostImage& description, bool resolution)>& accept,
+                  ProgressBar* progress, HostImage* image, const std::function<bool(const uint8_t* row, int y)>& passRow) {
     PngReading reading;
     PngLibrary& library = reading.library();
     if (library.png == nullptr || library.info == nullptr) {
         pngFail(&library, "libpng could not start: not enough memory");
         return library.result;
     }
-    library.file = std::fopen(path.c_str(), "rb");
-    if (library.file == nullptr) {
-        pngFail(&library, std::string("cannot open it: ") + std::strerror(errno));
+    library.input = input;
+    png_byte signature[8] = {};
+    if (!input->readAll(signature, sizeof signature) && !input->error().empty()) {
+        if (interruptRequested()) {
+            library.result.outcome = pngInterrupted;
+        } else {
+            pngFail(&library, "cannot read it: " + input->error());
+        }
         return library.result;
     }
-    png_byte signature[8] = {};
-    const size_t got = std::fread(signature, 1, sizeof signature, library.file);
-    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
         pngFail(&library, "not a PNG file");
         return library.result;
     }
@@ -213,6 +216,15 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
     decoded.mode = shape.mode;
     decoded.cols = static_cast<int16_t>(shape.width);
     decoded.rows = static_cast<int16_t>(shape.height);
+    setModePalette(&decoded);
+    if (shape.mode == modeIndexed) {
+        library.result.composited = takePalette(library.png, library.info, background, &decoded);
+    }
+    library.result.resolution = takeResolution(library.png, library.info, &decoded);
+    if (accept && !accept(decoded, library.result.resolution)) {
+        library.result.outcome = pngRefused;
+        return library.result;
+    }
     const size_t rows = shape.height;
     const size_t hostRowBytes = static_cast<size_t>(decoded.rowBytes());
     // Rows are read straight into the host's rows, or composited from colour and alpha: libpng's
@@ -226,21 +238,17 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
     }
     // Interlaced rows with alpha are composited once every pass has filled them.
     const size_t readBytes = shape.alpha ? shape.rowBytes * (shape.passes > 1 ? rows : 1) : 0;
+    const bool oneRow = passRow && shape.passes == 1;
     std::vector<uint8_t> read;
     try {
-        decoded.pixels.assign(hostRowBytes * rows, 0);
+        decoded.pixels.assign(hostRowBytes * (oneRow ? 1 : rows), 0);
         read.resize(readBytes);
     } catch (const std::bad_alloc&) {
         pngFail(&library, "not enough memory: the image needs " + std::to_string(hostRowBytes * rows + readBytes) +
                               " bytes");
         return library.result;
     }
-    setModePalette(&decoded);
-    if (shape.mode == modeIndexed) {
-        library.result.composited = takePalette(library.png, library.info, background, &decoded);
-    }
-    takeResolution(library.png, library.info, &decoded);
-    ProgressShown shown(progress, "reading " + baseName(path));
+    ProgressShown shown(progress, "reading " + baseName(name));
     const int32_t total = static_cast<int32_t>(rows * shape.passes);
     for (int pass = 0; pass < shape.passes; ++pass) {
         for (size_t y = 0; y < rows; ++y) {
@@ -248,7 +256,7 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
                 library.result.outcome = pngInterrupted;
                 return library.result;
             }
-            uint8_t* hostRow = decoded.pixels.data() + y * hostRowBytes;
+            uint8_t* hostRow = decoded.pixels.data() + (oneRow ? 0 : y * hostRowBytes);
             uint8_t* target = !shape.alpha ? hostRow : read.data() + (shape.passes > 1 ? y * shape.rowBytes : 0);
             if (!reading.readRow(target)) {
                 return library.result;
@@ -256,8 +264,21 @@ PngResult readPng(const std::string& path, const Colour& background, ProgressBar
             if (shape.alpha && pass == shape.passes - 1) {
                 library.result.composited |= compositeRow(target, shape, background, hostRow);
             }
+            if (oneRow && !passRow(hostRow, static_cast<int>(y))) {
+                library.result.outcome = pngRefused;
+                return library.result;
+            }
             progress->update(static_cast<int32_t>(pass * rows + y + 1), total);
         }
+    }
+    for (size_t y = 0; passRow && !oneRow && y < rows; ++y) {
+        if (rowInterrupted() || !passRow(decoded.pixels.data() + y * hostRowBytes, static_cast<int>(y))) {
+            library.result.outcome = interruptRequested() ? pngInterrupted : pngRefused;
+            return library.result;
+        }
+    }
+    if (passRow) {
+        decoded.pixels.clear();
     }
     *image = std::move(decoded);
     return library.result;

@@ -9,6 +9,7 @@
 #include "Interrupt.h"
 #include "PngBands.h"
 #include "PngLibrary.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct PngWriter::State {
     std::unique_ptr<PngBands> bands;
     bool failed() const { return library.result.outcome != pngDone; }
 
-    bool writeHeader(const HostImage& image, int paletteEntries) {
+    bool writeHeader(const HostImage& image, int paletteEntries, bool resolution) {
         if (setjmp(png_jmpbuf(library.png))) {
             return false;
         }
@@ -70,7 +71,9 @@ struct PngWriter::State {
             }
             png_set_PLTE(png, info, entries, paletteEntries);
         }
-        png_set_pHYs(png, info, pixelsPerMetre(image.resX), pixelsPerMetre(image.resY), PNG_RESOLUTION_METER);
+        if (resolution) {
+            png_set_pHYs(png, info, pixelsPerMetre(image.resX), pixelsPerMetre(image.resY), PNG_RESOLUTION_METER);
+        }
         png_write_info(png, info);
         return true;
     }
@@ -157,19 +160,20 @@ PngResult& PngWriter::result() {
     return state_->library.result;
 }
 
-bool PngWriter::begin(const std::string& path, const HostImage& description, int paletteEntries, int level) {
+bool PngWriter::begin(const std::string& path, const HostImage& description, int paletteEntries, int level,
+                      bool resolution) {
     PngLibrary& library = state_->library;
     if (state_->failed()) {
         return false;
     }
-    library.file = std::fopen(path.c_str(), "wb");
+    library.file = openFileShared(path, "wb");
     if (library.file == nullptr) {
         pngFail(&library, std::string("not written: ") + std::strerror(errno));
         return false;
     }
     state_->mode = description.mode;
     state_->columns = description.cols;
-    state_->begun = state_->writeHeader(description, std::min(std::max(paletteEntries, 1), 256));
+    state_->begun = state_->writeHeader(description, std::min(std::max(paletteEntries, 1), 256), resolution);
     if (state_->begun) {
         state_->startBands(description, level);
     }
@@ -196,10 +200,10 @@ bool PngWriter::finish() {
 }
 
 PngResult writePng(const std::string& path, const std::string& shownName, const HostImage& image, int level,
-                   ProgressBar* progress) {
+                   ProgressBar* progress, bool resolution) {
     PngWriter writer;
     const int entries = image.mode == modeIndexed ? paletteEntriesUsed(image) : 0;
-    if (writer.begin(path, image, entries, level)) {
+    if (writer.begin(path, image, entries, level, resolution)) {
         ProgressShown shown(progress, "writing " + shownName);
         const size_t rowBytes = static_cast<size_t>(image.rowBytes());
         for (int y = 0; y < image.rows; ++y) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ImageModes.h"
+#include "Interrupt.h"
 #include "entry/ResultCodes.h"
 
 namespace {
@@ -15,147 +16,68 @@ const long largestMaxval = 65535;
 // Numbers are read up to this; any field larger is refused by its range check.
 const long largestNumber = 99999999;
 
-// Reads the header's tokens and the samples of the plain forms; the position never passes
-// the end of the file.
-class PnmReader {
-public:
-    PnmReader(const Bytes& file, size_t start) : file_(file), position_(start) {}
-
-    size_t position() const { return position_; }
-
-    // Skips white space and comments, then reads a decimal number; false at anything else.
-    bool number(long* value) {
-        skipSpace();
-        if (position_ >= file_.size() || !std::isdigit(file_[position_])) {
-            return false;
-        }
-        long result = 0;
-        while (position_ < file_.size() && std::isdigit(file_[position_])) {
-            if (result > largestNumber) {
-                return false;
-            }
-            result = result * 10 + (file_[position_] - '0');
-            ++position_;
-        }
-        *value = result;
-        return true;
-    }
-
-    // One bit of a plain PBM: '0' or '1', white space between them optional.
-    bool plainBit(bool* black) {
-        skipSpace();
-        if (position_ >= file_.size() || (file_[position_] != '0' && file_[position_] != '1')) {
-            return false;
-        }
-        *black = file_[position_++] == '1';
-        return true;
-    }
-
-    // The single white space character that ends the header of a binary form.
-    bool endOfHeader() {
-        if (position_ >= file_.size() || !std::isspace(file_[position_])) {
-            return false;
-        }
-        ++position_;
-        return true;
-    }
-
-private:
-    void skipSpace() {
-        while (position_ < file_.size()) {
-            if (file_[position_] == '#') {
-                while (position_ < file_.size() && file_[position_] != '\n') {
-                    ++position_;
-                }
-            } else if (std::isspace(file_[position_])) {
-                ++position_;
-            } else {
-                return;
-            }
-        }
-    }
-
-    const Bytes& file_;
-    size_t position_;
-};
-
 uint8_t scaled(long sample, long maxval) {
     return static_cast<uint8_t>((sample * 255 + maxval / 2) / maxval);
 }
 
-bool readBitmapRaster(const Bytes& file, size_t start, HostImage* image, std::string* error) {
-    const size_t bytes = image->pixels.size();
-    if (file.size() - start < bytes) {
-        *error = "the file ends inside its pixel data";
-        return false;
-    }
-    std::memcpy(image->pixels.data(), file.data() + start, bytes);
-    return true;
-}
-
-bool readPlainBitmap(PnmReader* reader, HostImage* image, std::string* error) {
-    for (int y = 0; y < image->rows; ++y) {
-        for (int x = 0; x < image->cols; ++x) {
-            bool black = false;
-            if (!reader->plainBit(&black)) {
-                *error = "the file ends inside its pixel data, or holds a bit that is not 0 or 1";
-                return false;
-            }
-            if (black) {
-                image->pixels[static_cast<size_t>(y) * image->rowBytes() + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            }
-        }
-    }
-    return true;
-}
-
-// Gray or RGB samples, binary (one or two bytes, most significant first) or plain.
-bool readSamples(const Bytes& file, PnmReader* reader, bool plain, long maxval, HostImage* image,
-                 std::string* error) {
-    const size_t count = image->pixels.size();
-    const size_t width = maxval > 255 ? 2 : 1;
-    size_t at = reader->position();
-    if (!plain && (file.size() - at) / width < count) {
-        *error = "the file ends inside its pixel data";
-        return false;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        long sample = 0;
-        if (plain) {
-            if (!reader->number(&sample)) {
-                *error = "the file ends inside its pixel data, or holds something that is not a sample";
-                return false;
-            }
-        } else {
-            sample = width == 2 ? file[at] << 8 | file[at + 1] : file[at];
-            at += width;
-        }
-        if (sample > maxval) {
-            *error = "a sample is larger than the file's maximum value " + std::to_string(maxval);
-            return false;
-        }
-        image->pixels[i] = scaled(sample, maxval);
-    }
-    return true;
-}
-
 }  // namespace
 
-bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
-    if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6') {
-        *error = "not a PBM, PGM or PPM file";
+int PnmReader::nextAfterSpace() {
+    int c = input_->readByte();
+    for (;;) {
+        if (c == '#') {
+            while (c != '\n' && c != '\r' && c >= 0) {
+                c = input_->readByte();
+            }
+        } else if (c >= 0 && std::isspace(c)) {
+            c = input_->readByte();
+        } else {
+            return c;
+        }
+    }
+}
+
+bool PnmReader::number(long* value, int* after) {
+    int c = nextAfterSpace();
+    if (c < 0 || !std::isdigit(c)) {
+        *after = c;
         return false;
     }
-    const int form = file[1] - '0';
-    const bool plain = form <= 3;
+    long result = 0;
+    while (c >= 0 && std::isdigit(c)) {
+        if (result > largestNumber) {
+            return false;
+        }
+        result = result * 10 + (c - '0');
+        c = input_->readByte();
+    }
+    *value = result;
+    *after = c;
+    return true;
+}
+
+bool PnmReader::failRead(std::string* error) {
+    *error = interruptRequested()           ? std::string("cancelled")
+             : !input_->error().empty() ? "cannot read it: " + input_->error()
+                                          : std::string("the file ends inside its pixel data");
+    return false;
+}
+
+bool PnmReader::begin(HostImage* description, std::string* error) {
+    const int p = input_->readByte();
+    const int digit = input_->readByte();
+    if (p != 'P' || digit < '1' || digit > '6') {
+        *error = !input_->error().empty() ? "cannot read it: " + input_->error() : "not a PBM, PGM or PPM file";
+        return false;
+    }
+    form_ = digit - '0';
     const int16_t modes[] = {modeBitmap, modeGray, modeRGB};
-    const int16_t mode = modes[(form - 1) % 3];
-    PnmReader reader(file, 2);
+    const int16_t mode = modes[(form_ - 1) % 3];
     long width = 0;
     long height = 0;
-    long maxval = 1;
-    if (!reader.number(&width) || !reader.number(&height) ||
-        (mode != modeBitmap && !reader.number(&maxval))) {
+    int after = 0;
+    maxval_ = 1;
+    if (!number(&width, &after) || !number(&height, &after) || (mode != modeBitmap && !number(&maxval_, &after))) {
         *error = "the file ends inside its header, or the header is damaged";
         return false;
     }
@@ -164,41 +86,124 @@ bool decodePnm(const Bytes& file, HostImage* image, std::string* error) {
                  " pixels: a host image holds 1 to 32767 pixels each way";
         return false;
     }
-    if (maxval < 1 || maxval > largestMaxval) {
-        *error = "its maximum sample value " + std::to_string(maxval) + " is outside 1 to 65535";
+    if (maxval_ < 1 || maxval_ > largestMaxval) {
+        *error = "its maximum sample value " + std::to_string(maxval_) + " is outside 1 to 65535";
         return false;
     }
-    if (!plain && !reader.endOfHeader()) {
+    // The binary forms' header ends with a single white space character, which `number` read.
+    const bool plain = form_ <= 3;
+    if (!plain && (after < 0 || !std::isspace(after))) {
         *error = "the header is not followed by pixel data";
         return false;
     }
-    HostImage decoded;
-    decoded.mode = mode;
-    decoded.cols = static_cast<int16_t>(width);
-    decoded.rows = static_cast<int16_t>(height);
-    const size_t bytes = static_cast<size_t>(decoded.rowBytes()) * static_cast<size_t>(height);
-    try {
-        decoded.pixels.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        *error = "not enough memory: the image needs " + std::to_string(bytes) + " bytes";
-        return false;
+    pending_ = plain ? after : -1;
+    HostImage image;
+    image.mode = mode;
+    image.cols = static_cast<int16_t>(width);
+    image.rows = static_cast<int16_t>(height);
+    setModePalette(&image);
+    samples_ = static_cast<size_t>(mode == modeRGB ? 3 : 1) * static_cast<size_t>(width);
+    for (long level = 0; level <= maxval_ && maxval_ < 256; ++level) {
+        levels_[level] = scaled(level, maxval_);
     }
-    setModePalette(&decoded);
-    bool read = false;
+    *description = image;
+    cols_ = image.cols;
+    return true;
+}
+
+bool PnmReader::readPlainRow(int16_t mode, uint8_t* row, std::string* error) {
+    const size_t count = mode == modeBitmap ? static_cast<size_t>(cols_) : samples_;
     if (mode == modeBitmap) {
-        read = plain ? readPlainBitmap(&reader, &decoded, error)
-                     : readBitmapRaster(file, reader.position(), &decoded, error);
-    } else {
-        read = readSamples(file, &reader, plain, maxval, &decoded, error);
+        std::memset(row, 0, (static_cast<size_t>(cols_) + 7) / 8);
     }
-    if (read) {
-        *image = std::move(decoded);
+    for (size_t i = 0; i < count; ++i) {
+        int c = pending_ >= 0 ? pending_ : input_->readByte();
+        pending_ = -1;
+        while (c == '#' || (c >= 0 && std::isspace(c))) {
+            if (c == '#') {
+                while (c != '\n' && c != '\r' && c >= 0) {
+                    c = input_->readByte();
+                }
+            } else {
+                c = input_->readByte();
+            }
+        }
+        if (mode == modeBitmap) {
+            // One bit: '0' or '1', white space between them optional.
+            if (c != '0' && c != '1') {
+                return c < 0 && !input_->error().empty()
+                           ? failRead(error)
+                           : (*error = "the file ends inside its pixel data, or holds a bit that is not 0 or 1", false);
+            }
+            if (c == '1') {
+                row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+            }
+            continue;
+        }
+        if (c < 0 || !std::isdigit(c)) {
+            return c < 0 && !input_->error().empty()
+                       ? failRead(error)
+                       : (*error = "the file ends inside its pixel data, or holds something that is not a sample", false);
+        }
+        long sample = 0;
+        while (c >= 0 && std::isdigit(c) && sample <= largestNumber) {
+            sample = sample * 10 + (c - '0');
+            c = input_->readByte();
+        }
+        pending_ = c;
+        if (sample > maxval_) {
+            *error = "a sample is larger than the file's maximum value " + std::to_string(maxval_);
+            return false;
+        }
+        row[i] = scaled(sample, maxval_);
     }
-    return read;
+    return true;
+}
+
+bool PnmReader::readRow(uint8_t* row, std::string* error) {
+    const int16_t modes[] = {modeBitmap, modeGray, modeRGB};
+    const int16_t mode = modes[(form_ - 1) % 3];
+    if (form_ <= 3) {
+        return readPlainRow(mode, row, error);
+    }
+    if (mode == modeBitmap) {
+        // P4 rows are the host's: 1 for black, the leftmost pixel in the top bit.
+        return input_->readAll(row, (static_cast<size_t>(cols_) + 7) / 8) || failRead(error);
+    }
+    if (maxval_ > 255) {
+        // Two bytes a sample, most significant first.
+        wide_.resize(2 * samples_);
+        if (!input_->readAll(wide_.data(), wide_.size())) {
+            return failRead(error);
+        }
+        for (size_t i = 0; i < samples_; ++i) {
+            const long sample = wide_[2 * i] << 8 | wide_[2 * i + 1];
+            if (sample > maxval_) {
+                *error = "a sample is larger than the file's maximum value " + std::to_string(maxval_);
+                return false;
+            }
+            row[i] = scaled(sample, maxval_);
+        }
+        return true;
+    }
+    if (!input_->readAll(row, samples_)) {
+        return failRead(error);
+    }
+    if (maxval_ == 255) {
+        return true;  // the host's samples as they are
+    }
+    for (size_t i = 0; i < samples_; ++i) {
+        if (row[i] > maxval_) {
+            *error = "a sample is larger than the file's maximum value " + std::to_string(maxval_);
+            return false;
+        }
+        row[i] = levels_[row[i]];
+    }
+    return true;
 }
 
 bool PnmWriter::begin(const std::string& path, int16_t mode, int16_t cols, int16_t rows) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openFileShared(path, "wb");
     if (file == nullptr) {
         return rows_.fail();
     }

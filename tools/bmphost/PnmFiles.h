@@ -3,12 +3,40 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "InputStream.h"
 #include "RowFile.h"
 #include "TestHost.h"
 #include "WholeFiles.h"
 
-bool decodePnm(const Bytes& file, HostImage* image, std::string* error);
+// A Netpbm file read from IN's stream row by row, top row first, no more of it held than a row.
+class PnmReader {
+public:
+    explicit PnmReader(InputStream* input) : input_(input) {}
+
+    // The header: the image's description (mode, size, the mode's palette; no pixels). False
+    // with the reason.
+    bool begin(HostImage* description, std::string* error);
+    // The next row in the host's layout, samples scaled to 8 bits. False with the reason,
+    // "cancelled" once interrupted.
+    bool readRow(uint8_t* row, std::string* error);
+
+private:
+    int nextAfterSpace();
+    bool number(long* value, int* after);
+    bool readPlainRow(int16_t mode, uint8_t* row, std::string* error);
+    bool failRead(std::string* error);
+
+    InputStream* input_;
+    int form_ = 0;
+    long maxval_ = 1;
+    int16_t cols_ = 0;
+    size_t samples_ = 0;      // of a gray or RGB row
+    int pending_ = -1;        // a plain file's character read past a number, or -1
+    uint8_t levels_[256] = {};  // each sample of a maxval below 256, scaled to 8 bits
+    std::vector<uint8_t> wide_;
+};
 
 // A binary Netpbm file written band by band in any order, each band at its rows' place: P4
 // for a bitmap image, P5 for gray, P6 for RGB.

@@ -1,7 +1,13 @@
 #include "Report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include "ExitStatus.h"
+#include "Interrupt.h"
+#include "Usage.h"
 
 namespace {
 
@@ -25,4 +31,21 @@ void report(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(stdout, format, arguments);
     va_end(arguments);
+}
+
+int endStandardOutput(int status) {
+    bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    int reason = errno;
+    if (std::fclose(stdout) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (interruptRequested()) {
+        return interruptedStatus();
+    }
+    if (!written) {
+        fileError("standard output", std::string("not written: ") + std::strerror(reason));
+        return status == exitSuccess ? int(exitFailed) : status;
+    }
+    return status;
 }

@@ -14,3 +14,8 @@ void hideReport();
 bool reportHidden();
 // printf to standard output while the report is shown.
 void report(const char* format, ...) __attribute__((format(REPORT_FORMAT, 1, 2)));
+
+// Standard output flushed and closed at the end of a command: a write that failed (a full
+// disk, /dev/full) turns a success into exitFailed, told on standard error; a reader gone
+// from the pipe (SIGPIPE) ends as interrupted, quietly. Returns the exit status.
+int endStandardOutput(int status);

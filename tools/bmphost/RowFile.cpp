@@ -4,17 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include "UnnamedFiles.h"
+#include "WholeFiles.h"
 #include "entry/ResultCodes.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 RowFile::~RowFile() {
     if (file_ != nullptr) {
@@ -88,31 +80,15 @@ bool RowFile::close() {
     return (closed || fail()) && error_.empty();
 }
 
-bool openScratchRows(const std::string& besidePath, int64_t rowBytes, RowFile* rows) {
-    const std::string path = besidePath + "-rows";
-#if defined(_WIN32)
-    // Deleted by the system when its last handle closes.
-    const int descriptor = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
-                                 _S_IREAD | _S_IWRITE);
-    std::FILE* file = descriptor >= 0 ? _fdopen(descriptor, "w+b") : nullptr;
-#else
-    // Unlinked at once: the data lives as long as the open file.
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor >= 0) {
-        unlink(path.c_str());
+bool openScratchRows(const std::string& folder, int64_t rowBytes, RowFile* rows) {
+    UnnamedFile scratch;
+    std::string problem;
+    if (!scratch.createScratch(folder, &problem)) {
+        return rows->fail();
     }
-    std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "w+b") : nullptr;
-#endif
+    // A second open of the same file, which lives on once the scratch's own is closed.
+    std::FILE* file = openFileShared(scratch.path(), "w+b");
     if (file == nullptr) {
-        const int reason = errno;
-        if (descriptor >= 0) {
-#if defined(_WIN32)
-            _close(descriptor);
-#else
-            ::close(descriptor);
-#endif
-        }
-        errno = reason;
         return rows->fail();
     }
     rows->adopt(file, 0, rowBytes);

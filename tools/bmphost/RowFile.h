@@ -35,6 +35,6 @@ private:
     std::string error_;
 };
 
-// A file of rows in the folder of `besidePath`, which no name reaches: the system removes it
-// when it is closed or bmphost ends, however it ends. False with the system's reason.
-bool openScratchRows(const std::string& besidePath, int64_t rowBytes, RowFile* rows);
+// A file of rows in `folder` (the system's folder for temporary files when it is empty), which
+// no name reaches (UnnamedFiles.h). False with the system's reason.
+bool openScratchRows(const std::string& folder, int64_t rowBytes, RowFile* rows);

@@ -1,7 +1,6 @@
 #include "SaveTarget.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,11 +8,10 @@
 #include <sys/stat.h>
 
 #include "Interrupt.h"
-#include "RenameWithoutReplacing.h"
+#include "StandardStreams.h"
 #include "WholeFiles.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #else
 #include <csignal>
@@ -27,14 +25,6 @@ const int mostLinks = 40;
 
 std::string systemReason() {
     return std::strerror(errno);
-}
-
-int processId() {
-#if defined(_WIN32)
-    return static_cast<int>(GetCurrentProcessId());
-#else
-    return static_cast<int>(getpid());
-#endif
 }
 
 // The file at the end of the path's symbolic links; the path itself when it is none.
@@ -82,26 +72,45 @@ bool mayWrite(const std::string& path) {
 #endif
 }
 
-// The new file, empty, readable by its owner alone until it is complete.
-bool createTemporary(const std::string& path, bool existed) {
+// OUT that is not a regular file, opened for writing as it is, never truncated or created.
+// A FIFO's open waits for a reader: a signal ends the wait (its handler restarts nothing).
+std::FILE* openToWriteInto(const std::string& path, std::string* problem) {
 #if defined(_WIN32)
-    (void)existed;
-    const int file = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    return file >= 0 && _close(file) == 0;
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    if (stream == nullptr) {
+        *problem = "cannot open it for writing: " + systemReason();
+    }
+    return stream;
 #else
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
-    return file >= 0 && close(file) == 0;
+    for (;;) {
+        const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            std::FILE* stream = fdopen(descriptor, "wb");
+            if (stream == nullptr) {
+                *problem = "cannot open it for writing: " + systemReason();
+                close(descriptor);
+            }
+            return stream;
+        }
+        if (errno != EINTR) {
+            *problem = "cannot open it for writing: " + systemReason();
+            return nullptr;
+        }
+        if (interruptRequested()) {
+            return nullptr;
+        }
+    }
 #endif
 }
 
 #if !defined(_WIN32)
-// Holds off the three signals bmphost handles while the rename happens.
+// Holds off the signals bmphost handles while the rename happens.
 class SignalsHeld {
 public:
     SignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int number : interruptSignals()) {
             sigaddset(&held, number);
         }
         sigprocmask(SIG_BLOCK, &held, &before_);
@@ -111,8 +120,12 @@ public:
     static bool anyPending() {
         sigset_t pending;
         sigpending(&pending);
-        return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
-               sigismember(&pending, SIGHUP) == 1;
+        for (int number : interruptSignals()) {
+            if (sigismember(&pending, number) == 1) {
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -122,7 +135,33 @@ private:
 
 }  // namespace
 
-bool prepareSaveTarget(const std::string& out, SaveTarget* target, std::string* problem) {
+SaveTarget::~SaveTarget() {
+    if (ownsStream && stream != nullptr) {
+        std::fclose(stream);
+    }
+}
+
+bool prepareSaveTarget(const std::string& out, bool toStandardOutput, SaveTarget* target, std::string* problem) {
+    target->path = out;
+    struct stat status;
+    if (toStandardOutput) {
+        target->intoStream = true;
+        target->stream = stdout;
+    } else if (stat(out.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        // Its links are not followed by hand: /dev/stdout leads to names such as pipe:[1234].
+        target->intoStream = true;
+        target->stream = openToWriteInto(out, problem);
+        target->ownsStream = true;
+        if (target->stream == nullptr) {
+            return false;
+        }
+    }
+    if (target->intoStream) {
+        if (!target->temporary.createScratch(std::string(), problem)) {
+            return false;
+        }
+        return true;
+    }
     if (!followLinks(out, &target->path, problem)) {
         return false;
     }
@@ -130,7 +169,6 @@ bool prepareSaveTarget(const std::string& out, SaveTarget* target, std::string* 
         *problem = "is a directory";
         return false;
     }
-    struct stat status;
     target->existed = stat(target->path.c_str(), &status) == 0;
     if (target->existed) {
         if (!mayWrite(target->path)) {
@@ -143,52 +181,51 @@ bool prepareSaveTarget(const std::string& out, SaveTarget* target, std::string* 
         target->group = static_cast<long>(status.st_gid);
 #endif
     }
-    target->temporary = target->path + "." + std::to_string(processId()) + ".bmphost-partial";
-    if (!createTemporary(target->temporary, target->existed)) {
-        *problem = "cannot create a file in its folder: " + systemReason();
+    // Readable by its owner alone until it is complete.
+    if (!target->temporary.createBeside(target->path, target->existed ? 0600 : 0666, problem)) {
+        *problem = "cannot create a file in its folder: " + *problem;
         return false;
     }
     return true;
 }
 
-bool commitSaveTarget(const SaveTarget& target, std::string* problem) {
-#if defined(_WIN32)
+bool commitSaveTarget(SaveTarget* target, int64_t* length, std::string* problem) {
+    *length = target->temporary.length();
+    if (target->intoStream) {
+        if (interruptRequested()) {
+            return false;
+        }
+        bool copied = copyFileToStream(target->temporary.path(), target->stream, problem);
+        if (target->ownsStream) {
+            // Closing flushes: a device that is full may tell only here.
+            const bool closed = std::fclose(target->stream) == 0;
+            target->stream = nullptr;
+            if (copied && !closed) {
+                *problem = systemReason();
+                copied = false;
+            }
+        }
+        if (!copied && !interruptRequested()) {
+            *problem = "cannot write it: " + *problem;
+        }
+        return copied;
+    }
+    if (target->existed && !target->temporary.takeOwnership(target->mode, target->owner, target->group, problem)) {
+        *problem = "cannot give the new file the mode of the old one: " + *problem;
+        return false;
+    }
+#if !defined(_WIN32)
+    const SignalsHeld held;
+    if (SignalsHeld::anyPending()) {
+        return false;
+    }
+#endif
     if (interruptRequested()) {
         return false;
     }
-    const DWORD replacing = target.keepExisting ? 0 : MOVEFILE_REPLACE_EXISTING;
-    if (!MoveFileExA(target.temporary.c_str(), target.path.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
-        *problem = "cannot replace it: system error " + std::to_string(GetLastError());
+    if (!target->temporary.placeAt(target->path, !target->keepExisting, problem)) {
+        *problem = "cannot replace it: " + *problem;
         return false;
     }
     return true;
-#else
-    if (target.existed) {
-        // Owner and group first: changing them may clear the set-id bits that chmod then sets.
-        // Each may be refused: a user who may not give the file away, or not to that group,
-        // keeps it as their own, as any new file.
-        static_cast<void>(chown(target.temporary.c_str(), static_cast<uid_t>(target.owner), static_cast<gid_t>(-1)) == 0);
-        static_cast<void>(chown(target.temporary.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(target.group)) == 0);
-        if (chmod(target.temporary.c_str(), static_cast<mode_t>(target.mode)) != 0) {
-            *problem = "cannot give the new file the mode of the old one: " + systemReason();
-            return false;
-        }
-    }
-    const SignalsHeld held;
-    if (interruptRequested() || SignalsHeld::anyPending()) {
-        return false;
-    }
-    if (target.keepExisting ? !renameWithoutReplacing(target.temporary, target.path)
-                            : std::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
-        *problem = "cannot replace it: " + systemReason();
-        return false;
-    }
-    return true;
-#endif
-}
-
-void abandonSaveTarget(const SaveTarget& target) {
-    if (!target.temporary.empty()) {
-        std::remove(target.temporary.c_str());
-    }
 }

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "Interrupt.h"
+#include "WholeFiles.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -58,56 +58,15 @@ bool copyStream(std::FILE* from, std::FILE* to, std::string* problem) {
 
 }  // namespace
 
-ScratchFile::~ScratchFile() {
-    if (!path_.empty()) {
-        std::remove(path_.c_str());
-    }
-}
-
-bool ScratchFile::create(std::string* problem) {
-#if defined(_WIN32)
-    char folder[MAX_PATH + 1];
-    char name[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "bmh", 0, name) == 0) {
-        *problem = "cannot create a temporary file (Windows error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    path_ = name;
-#else
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") + "/bmphost.XXXXXX";
-    const int descriptor = mkstemp(&pattern[0]);
-    if (descriptor < 0) {
-        *problem = "cannot create a temporary file: " + std::string(std::strerror(errno));
-        return false;
-    }
-    close(descriptor);
-    path_ = pattern;
-#endif
-    return true;
-}
-
-bool copyStandardInput(const std::string& path, std::string* problem) {
-    makeBinary(stdin);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+bool copyFileToStream(const std::string& path, std::FILE* to, std::string* problem) {
+    std::FILE* file = openFileShared(path, "rb");
     if (file == nullptr) {
         *problem = std::strerror(errno);
         return false;
     }
-    const bool copied = copyStream(stdin, file, problem);
-    return std::fclose(file) == 0 && copied;
-}
-
-bool copyToStandardOutput(const std::string& path, std::string* problem) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    std::fflush(stdout);
-    makeBinary(stdout);
-    const bool copied = copyStream(file, stdout, problem);
+    std::fflush(to);
+    makeBinary(to);
+    const bool copied = copyStream(file, to, problem);
     std::fclose(file);
     return copied;
 }

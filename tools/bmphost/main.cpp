@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "Interrupt.h"
+#include "Report.h"
 #include "TestHost.h"
 #include "Usage.h"
 #include "WholeFiles.h"
@@ -38,5 +39,5 @@ int main(int argc, char** argv) {
         case parseRun:
             break;
     }
-    return parsed.command == "info" ? runInfo(line.info) : runConvert(line.convert);
+    return endStandardOutput(parsed.command == "info" ? runInfo(line.info) : runConvert(line.convert));
 }

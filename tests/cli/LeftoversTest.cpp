@@ -1,0 +1,166 @@
+// However a conversion ends, no file of bmphost's is left behind, neither beside OUT nor in
+// the system's folder for temporary files (TMPDIR, a fresh folder per test): a reader that
+// leaves the pipe (SIGPIPE), a size limit on files (SIGXFSZ) and SIGKILL, which nothing can
+// handle, during a save; on Windows TerminateProcess, its like.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
+#include "CliFiles.h"
+#include "RunProgram.h"
+
+namespace {
+
+#if defined(_WIN32)
+
+bool partialFileIn(const TempFolder& folder) {
+    for (const std::string& name : folder.entries()) {
+        if (name.find(".bmphost-partial") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(LeftoversTest, AProcessTerminatedDuringASaveLeavesOutAsItWasAndNothingElse) {
+    for (const char* output : {"out.bmp", "out.png"}) {
+        SCOPED_TRACE(output);
+        TempFolder folder;
+        const std::string in = folder.file("in.bmp");
+        const std::string out = folder.file(output);
+        writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
+        writeBytes(out, Bytes{'o', 'l', 'd'});
+        {
+            // Windows names the file while it fills, held for deletion when its last handle closes.
+            StartedProgram program({bmphostPath(), "convert", in, out, "--quiet"});
+            ASSERT_TRUE(program.started());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            bool saving = false;
+            while (!(saving = partialFileIn(folder)) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(saving) << "the save never began";
+        }  // terminated here, as it still runs
+        EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
+    }
+}
+
+#else
+
+// A 24-bit BMP of 300 x 300 pixels is 270 KB: more than a pipe holds and than the limit below.
+const int side = 300;
+
+Picture largePicture(int sides = side) {
+    return testPicture(sides, sides, 200);
+}
+
+// Pixels that no filter or deflate shrinks, so that a PNG of them is as large as the picture.
+Picture noisePicture(int sides) {
+    Picture picture;
+    picture.width = sides;
+    picture.height = sides;
+    uint32_t state = 2463534242u;
+    for (int i = 0; i < sides * sides; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        picture.pixels.push_back(Rgb{static_cast<uint8_t>(state), static_cast<uint8_t>(state >> 8),
+                                     static_cast<uint8_t>(state >> 16)});
+    }
+    return picture;
+}
+
+// A shell line run by bash, with bmphost as $0 and TMPDIR pointing at `temporary`.
+ProgramRun runShell(const std::string& line, const TempFolder& temporary, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"/bin/bash", "-c", line, bmphostPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all, {{"TMPDIR", temporary.file("")}});
+}
+
+TEST(LeftoversTest, AReaderThatLeavesThePipeEndsBmphostQuietlyWithNothingLeft) {
+    const struct {
+        const char* name;
+        const char* in;
+        const char* out;
+        bool noise;  // PNG compresses the test picture to less than a pipe holds
+    } cases[] = {
+        {"BMP to standard output", "in.png", "bmp:-", false},
+        {"PNG to standard output, by bands", "in.bmp", "png:-", true},
+        {"PPM to standard output", "in.png", "ppm:-", false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempFolder folder;
+        TempFolder temporary;
+        const std::string in = folder.file(item.in);
+        const Picture picture = item.noise ? noisePicture(side) : largePicture();
+        writeBytes(in, std::string(item.in) == "in.png" ? pngOf(picture) : bmpOf(picture, 24));
+        // bmphost's own status, from the pipeline's first command.
+        const ProgramRun run = runShell("\"$0\" convert \"$1\" \"$2\" | head -c2 >/dev/null; exit ${PIPESTATUS[0]}",
+                                        temporary, {in, item.out});
+        EXPECT_EQ(run.status, 141) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{item.in});
+    }
+}
+
+TEST(LeftoversTest, AFileSizeLimitEndsTheSaveWithItsReasonAndNothingLeft) {
+    for (const char* out : {"out.bmp", "out.ppm", "bmp:-"}) {
+        SCOPED_TRACE(out);
+        TempFolder folder;
+        TempFolder temporary;
+        const std::string in = folder.file("in.png");
+        writeBytes(in, pngOf(largePicture()));
+        const std::string target = std::string(out) == "bmp:-" ? out : folder.file(out);
+        // 100 blocks of 1024 bytes; standard output goes to a file that the limit binds too.
+        const ProgramRun run =
+            runShell("ulimit -f 100; exec \"$0\" convert \"$1\" \"$2\" > \"$3\"", temporary, {in, target, folder.file("stdout")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("not written: a file reached the limit on file sizes (ulimit -f)"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.png", "stdout"}));
+    }
+}
+
+TEST(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingElse) {
+    for (const char* output : {"out.bmp", "out.png"}) {
+        SCOPED_TRACE(output);
+        TempFolder folder;
+        const bool bmp = std::string(output) == "out.bmp";
+        const std::string in = folder.file("in.bmp");
+        const std::string out = folder.file(output);
+        writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
+        writeBytes(out, Bytes{'o', 'l', 'd'});
+        // RLE8 makes the save long enough to be seen under way.
+        std::vector<std::string> args = {bmphostPath(), "convert", in, out};
+        if (bmp) {
+            args.push_back("--rle");
+        }
+        StartedProgram program(args);
+        ASSERT_TRUE(program.started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool saving = false;
+        while (!(saving = unnamedFileOpenIn(folder, program.processId())) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(saving) << "the save never began";
+        kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        ProgramRun run;
+        ASSERT_TRUE(program.wait(60000, &run));
+        EXPECT_EQ(run.status, 128 + SIGKILL);
+        EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
+    }
+}
+
+#endif
+
+}  // namespace
