@@ -344,7 +344,7 @@ TEST(PngTest, DamagedAndCutFilesAreRefusedWithAReason) {
         {"image data with a bad CRC", {withChunkChanged(good, "IDAT", true), "the PNG file is damaged: IDAT: CRC error"}},
         {"image data that does not inflate", {withChunkChanged(good, "IDAT", false, 0), "the PNG file is damaged: "}},
         {"a header with a bad CRC", {withChunkChanged(good, "IHDR", true), "the PNG file is damaged: IHDR: CRC error"}},
-        {"wider than a host image", {withWidth(good, 40000), "40000 x 30 pixels: a host image holds at most 32767 pixels each way"}},
+        {"wider than a host image", {withWidth(good, 40000), "40000 x 30 pixels: a host image holds 1 to 32767 pixels each way"}},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.first);

@@ -10,6 +10,8 @@
 #include "Interrupt.h"
 #include "PngFiles.h"
 #include "PnmFiles.h"
+#include "ReaderReport.h"
+#include "RowReader.h"
 #include "RefusalReason.h"
 #include "Report.h"
 #include "RowFile.h"
@@ -165,28 +167,32 @@ struct BandSink {
     }
 };
 
-// A PNM file's rows, one band each, top first, into the sink; the exit status.
-int passPnmRows(const ConvertRequest& request, InputStream* input, BandSink* sink) {
-    PnmReader reader(input);
+// A file's rows from its RowReader, one band each, top first, into the sink; the exit status.
+int passReaderRows(const ConvertRequest& request, InputStream* input, BandSink* sink) {
+    const std::unique_ptr<RowReader> reader = rowReaderFor(request.inKind, input, request.background);
     HostImage band;
     std::string error;
-    if (!reader.begin(&band, &error)) {
+    auto failed = [&]() {
+        tellReaderWarnings(request, *reader);
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
         fileError(request.in, error);
-        return exitFailed;
+        return int(exitFailed);
+    };
+    if (!reader->begin(&band, &error)) {
+        return failed();
     }
+    sink->resolution = keepsResolution(request, *reader);
     const int16_t rows = band.rows;
     band.rows = 1;
     band.pixels.resize(static_cast<size_t>(band.rowBytes()));
     ProgressBar progress;
     ProgressShown shown(&progress, "reading " + baseName(request.in));
     for (int16_t y = 0; y < rows; ++y) {
-        if (rowInterrupted() || !reader.readRow(band.pixels.data(), &error)) {
-            if (interruptRequested()) {
-                tellInterrupted(request.in, "reading cancelled");
-                return interruptedStatus();
-            }
-            fileError(request.in, error);
-            return exitFailed;
+        if (rowInterrupted() || !reader->readRow(band.pixels.data(), &error)) {
+            return failed();
         }
         if (!sink->take(band, y, rows)) {
             if (sink->converted) {
@@ -195,6 +201,11 @@ int passPnmRows(const ConvertRequest& request, InputStream* input, BandSink* sin
             return interruptRequested() ? interruptedStatus() : int(exitFailed);
         }
         progress.update(y + 1, rows);
+    }
+    reader->end();
+    tellReaderWarnings(request, *reader);
+    for (const std::string& note : readerNotes(request, *reader)) {
+        sink->notes.push_back(note);
     }
     return sink->finish();
 }
@@ -240,8 +251,7 @@ int passPngRows(const ConvertRequest& request, InputStream* input, BandSink* sin
 bool convertsByBands(const ConvertRequest& request) {
     const bool passOn = request.outKind == fileNull || request.outKind == filePng || request.outKind == filePbm ||
                         request.outKind == filePgm || request.outKind == filePpm || request.outKind == filePnm;
-    const bool readByRows = request.inKind == fileBmp || request.inKind == filePng || isPnmKind(request.inKind);
-    return readByRows && passOn && !(request.modeGiven && request.mode == modeIndexed);
+    return passOn && !(request.modeGiven && request.mode == modeIndexed);
 }
 
 int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input) {
@@ -249,7 +259,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStrea
     sink.topFirst = module == nullptr;
     auto pass = [&]() {
         if (module == nullptr) {
-            return request.inKind == filePng ? passPngRows(request, input, &sink) : passPnmRows(request, input, &sink);
+            return request.inKind == filePng ? passPngRows(request, input, &sink) : passReaderRows(request, input, &sink);
         }
         const int16_t result = module->stream(request.inFile, request.in, [&](const HostImage& band, int16_t top, int16_t rows) {
             return sink.take(band, top, rows);

@@ -1,4 +1,4 @@
-// A BMP, PNG or PNM file converted to PNM, PNG or null band by band, as the module hands the
+// A file of any kind bmphost reads converted to PNM, PNG or null band by band, as the module hands the
 // bands over or as the file's rows are read: each band is brought to the mode asked for and
 // written at its rows' place (or discarded), so that memory holds one band, never the image.
 // The module hands bands from the bottom of the image up, which PNM's fixed rows take in any
@@ -16,6 +16,6 @@
 // Whether the request converts band by band.
 bool convertsByBands(const ConvertRequest& request);
 
-// The conversion, its report and its exit status: a BMP's bands from the module, or a PNG or
-// PNM file's rows from IN's stream when `module` is null.
+// The conversion, its report and its exit status: a BMP's bands from the module, or another
+// file's rows from IN's stream when `module` is null.
 int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStream* input);

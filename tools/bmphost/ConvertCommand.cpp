@@ -20,8 +20,10 @@
 #include "PngFiles.h"
 #include "PnmFiles.h"
 #include "ProgressBar.h"
+#include "ReaderReport.h"
 #include "RefusalReason.h"
 #include "Report.h"
+#include "RowReader.h"
 #include "ResultNames.h"
 #include "InputStream.h"
 #include "Usage.h"
@@ -102,11 +104,18 @@ int openPng(const ConvertRequest& request, InputStream* input, LazyModule* modul
     return exitSuccess;
 }
 
-int openPnm(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image) {
-    PnmReader reader(input);
+// A file of any kind but BMP and PNG, read row by row into the image.
+int openRows(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
+             std::vector<std::string>* notes, bool* resolution) {
+    const std::unique_ptr<RowReader> reader = rowReaderFor(request.inKind, input, request.background);
     HostImage decoded;
     std::string error;
-    if (!reader.begin(&decoded, &error)) {
+    if (!reader->begin(&decoded, &error)) {
+        tellReaderWarnings(request, *reader);
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
         fileError(request.in, error);
         return exitFailed;
     }
@@ -126,7 +135,8 @@ int openPnm(const ConvertRequest& request, InputStream* input, LazyModule* modul
     ProgressBar progress;
     ProgressShown shown(&progress, "reading " + baseName(request.in));
     for (int y = 0; y < decoded.rows; ++y) {
-        if (rowInterrupted() || !reader.readRow(decoded.pixels.data() + y * rowBytes, &error)) {
+        if (rowInterrupted() || !reader->readRow(decoded.pixels.data() + y * rowBytes, &error)) {
+            tellReaderWarnings(request, *reader);
             if (interruptRequested()) {
                 tellInterrupted(request.in, "reading cancelled");
                 return interruptedStatus();
@@ -136,6 +146,10 @@ int openPnm(const ConvertRequest& request, InputStream* input, LazyModule* modul
         }
         progress.update(y + 1, decoded.rows);
     }
+    reader->end();
+    tellReaderWarnings(request, *reader);
+    *notes = readerNotes(request, *reader);
+    *resolution = keepsResolution(request, *reader);
     *image = std::move(decoded);
     return exitSuccess;
 }
@@ -290,7 +304,7 @@ int openInput(const ConvertRequest& request, InputStream* input, LazyModule* mod
         return openPng(request, input, modules, image, notes, resolution);
     }
     if (request.inKind != fileBmp) {
-        return openPnm(request, input, modules, image);
+        return openRows(request, input, modules, image, notes, resolution);
     }
     ModuleHost* module = modules->get();
     if (module == nullptr) {

@@ -27,8 +27,9 @@ std::string outputFor(const std::string& in, const ConvertRequest& request) {
     return request.folder + (separated ? "" : "/") + name + extensionOf(request.toKind);
 }
 
-// The options IN's conversion takes: --background only for a PNG IN (by its prefix, the first
-// bytes of a regular file, or else its name), as any other kind refuses it.
+// The options IN's conversion takes: --background only for an IN that may be transparent (by
+// its prefix, the first bytes of a regular file, or else its name), as any other kind refuses
+// it.
 std::vector<std::string> optionsFor(const std::string& in, const ConvertRequest& request) {
     if (!request.backgroundGiven) {
         return request.eachOptions;
@@ -43,7 +44,7 @@ std::vector<std::string> optionsFor(const std::string& in, const ConvertRequest&
             kind = fileKindOf(in);
         }
     }
-    if (kind == filePng) {
+    if (mayBeTransparent(kind)) {
         return request.eachOptions;
     }
     std::vector<std::string> options;

@@ -87,16 +87,15 @@ bool checkKinds(ConvertRequest* request, std::string* problem) {
         return false;
     }
     if (!isReadableKind(request->inKind)) {
-        *problem = request->in + ": cannot tell the kind of file to read from its content or its name; use .bmp, .png, .pbm, .pgm, .ppm or .pnm, or a prefix such as png:";
-        return false;
-    }
-    const char* unwritten = unreadFormatOf(Bytes(), request->out);
-    if (request->outKind == fileUnknown && unwritten != nullptr) {
-        *problem = request->out + ": " + unwritten + " files are not written: bmphost writes BMP, PNG and PNM; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
+        *problem = request->in + ": cannot tell the kind of file to read from its content or its name; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, .jpg, .gif, .tif or .webp, or a prefix such as png:";
         return false;
     }
     if (request->outKind == fileUnknown) {
         *problem = request->out + ": cannot tell the kind of file to write from its name; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
+        return false;
+    }
+    if (!isWritableKind(request->outKind)) {
+        *problem = request->out + ": " + kindName(request->outKind) + " files are not written: bmphost writes BMP, PNG and PNM; use .bmp, .png, .pbm, .pgm, .ppm, .pnm, null: or a prefix such as png:";
         return false;
     }
     const bool saveChoices = request->platformGiven || request->depthGiven || request->compressGiven;
@@ -104,8 +103,8 @@ bool checkKinds(ConvertRequest* request, std::string* problem) {
         *problem = "--os2, --windows, --depth, --rle and --dialog are for BMP output, and " + request->out + " is not one";
         return false;
     }
-    if (request->backgroundGiven && request->inKind != filePng) {
-        *problem = "--background is for PNG input, and " + request->in + " is not one";
+    if (request->backgroundGiven && !mayBeTransparent(request->inKind)) {
+        *problem = "--background is for PNG, GIF, TIFF, WebP and PAM input, and " + request->in + " is none of them";
         return false;
     }
     if (request->pngLevelGiven && request->outKind != filePng) {
@@ -180,16 +179,16 @@ bool parseConvertRequest(const ConvertArguments& arguments, ConvertRequest* requ
 bool resolveKinds(ConvertRequest* request, const Bytes& head, std::string* problem, bool* refused) {
     *refused = false;
     if (!request->inKindForced) {
-        const char* unread = unreadFormatOf(head, request->in);
-        if (unread != nullptr) {
-            *problem = std::string(unread) + " files are not supported: bmphost reads BMP, PNG and PNM";
-            *refused = true;
-            return false;
-        }
         request->inKind = kindOfContent(head);
         if (request->inKind == fileUnknown) {
             request->inKind = fileKindOf(request->in);
         }
+    }
+    const char* leftOut = readerLeftOut(request->inKind);
+    if (leftOut != nullptr) {
+        *problem = leftOut;
+        *refused = true;
+        return false;
     }
     return checkKinds(request, problem);
 }

@@ -13,32 +13,47 @@ struct NamedKind {
     FileKind kind;
 };
 
+// The kinds bmphost writes come first: extensionOf gives the first extension of a kind.
 const NamedKind extensionKinds[] = {
-    {".bmp", fileBmp}, {".rle", fileBmp}, {".dib", fileBmp}, {".png", filePng}, {".pbm", filePbm},
-    {".pgm", filePgm}, {".ppm", filePpm}, {".pnm", filePnm},
+    {".bmp", fileBmp},   {".rle", fileBmp},   {".dib", fileBmp},  {".png", filePng},   {".pbm", filePbm},
+    {".pgm", filePgm},   {".ppm", filePpm},   {".pnm", filePnm},  {".jpg", fileJpeg},  {".jpeg", fileJpeg},
+    {".jpe", fileJpeg},  {".gif", fileGif},   {".tif", fileTiff}, {".tiff", fileTiff}, {".webp", fileWebp},
+    {".pam", filePam},
 };
 
 const NamedKind prefixKinds[] = {
-    {"bmp", fileBmp}, {"png", filePng}, {"pnm", filePnm}, {"ppm", filePpm}, {"pgm", filePgm}, {"pbm", filePbm},
+    {"bmp", fileBmp},   {"png", filePng},  {"pnm", filePnm},  {"ppm", filePpm},   {"pgm", filePgm},
+    {"pbm", filePbm},   {"jpeg", fileJpeg}, {"jpg", fileJpeg}, {"gif", fileGif},   {"tiff", fileTiff},
+    {"tif", fileTiff},  {"webp", fileWebp}, {"pam", filePam},
 };
 
-struct UnreadFormat {
-    const char* name;
-    const char* signature;  // `length` bytes at byte `at` of the file
+struct Signature {
+    FileKind kind;
+    const char* bytes;  // `length` bytes at byte `at` of the file
     size_t length;
     size_t at;
-    const char* extensions[3];
 };
 
-const UnreadFormat unreadFormats[] = {
-    {"JPEG", "\xff\xd8\xff", 3, 0, {".jpg", ".jpeg", ".jpe"}},
-    {"GIF", "GIF8", 4, 0, {".gif", nullptr, nullptr}},
-    {"TIFF", "II*\0", 4, 0, {".tif", ".tiff", nullptr}},
-    {"TIFF", "MM\0*", 4, 0, {".tif", ".tiff", nullptr}},
-    {"WebP", "WEBP", 4, 8, {".webp", nullptr, nullptr}},  // in a RIFF file
+const Signature signatures[] = {
+    {filePng, "\x89PNG\r\n\x1a\n", 8, 0},
+    {fileJpeg, "\xff\xd8\xff", 3, 0},
+    {fileGif, "GIF87a", 6, 0},
+    {fileGif, "GIF89a", 6, 0},
+    {fileTiff, "II*\0", 4, 0},
+    {fileTiff, "MM\0*", 4, 0},
+    {fileWebp, "WEBP", 4, 8},  // in a RIFF file
+    {filePam, "P7\n", 3, 0},
 };
 
-const uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+const struct {
+    FileKind kind;
+    const char* name;
+} kindNames[] = {
+    {fileBmp, "BMP"},   {filePng, "PNG"},   {filePbm, "PBM"},  {filePgm, "PGM"},   {filePpm, "PPM"},
+    {filePnm, "PNM"},   {fileJpeg, "JPEG"}, {fileGif, "GIF"},  {fileTiff, "TIFF"}, {fileWebp, "WebP"},
+    {filePam, "PAM"},   {fileNull, "null:"},
+};
+
 // The two letters a BMP file starts with: a picture, or one of OS/2's icons and pointers, which
 // the module names when it refuses them.
 const char* const bmpTypes[] = {"BM", "BA", "CI", "CP", "IC", "PT"};
@@ -90,8 +105,10 @@ FileKind kindPrefixOf(const std::string& arg, std::string* path) {
 }
 
 FileKind kindOfContent(const Bytes& head) {
-    if (startsWith(head, 0, reinterpret_cast<const char*>(pngSignature), sizeof pngSignature)) {
-        return filePng;
+    for (const Signature& signature : signatures) {
+        if (startsWith(head, signature.at, signature.bytes, signature.length)) {
+            return signature.kind;
+        }
     }
     for (const char* type : bmpTypes) {
         if (startsWith(head, 0, type, 2)) {
@@ -103,24 +120,13 @@ FileKind kindOfContent(const Bytes& head) {
     return pnm ? filePnm : fileUnknown;
 }
 
-const char* unreadFormatOf(const Bytes& head, const std::string& name) {
-    for (const UnreadFormat& format : unreadFormats) {
-        if (startsWith(head, format.at, format.signature, format.length)) {
-            return format.name;
+const char* kindName(FileKind kind) {
+    for (const auto& entry : kindNames) {
+        if (entry.kind == kind) {
+            return entry.name;
         }
     }
-    if (kindOfContent(head) != fileUnknown) {
-        return nullptr;
-    }
-    const std::string lower = lowerCase(name);
-    for (const UnreadFormat& format : unreadFormats) {
-        for (const char* extension : format.extensions) {
-            if (extension != nullptr && endsWith(lower, extension)) {
-                return format.name;
-            }
-        }
-    }
-    return nullptr;
+    return "unknown";
 }
 
 const char* extensionOf(FileKind kind) {
@@ -138,6 +144,37 @@ bool isPnmKind(FileKind kind) {
 
 bool isReadableKind(FileKind kind) {
     return kind != fileUnknown && kind != fileNull;
+}
+
+bool isWritableKind(FileKind kind) {
+    return kind == fileBmp || kind == filePng || isPnmKind(kind) || kind == fileNull;
+}
+
+bool mayBeTransparent(FileKind kind) {
+    return kind == filePng || kind == fileGif || kind == fileTiff || kind == fileWebp || kind == filePam;
+}
+
+const char* readerLeftOut(FileKind kind) {
+    // The Windows build links only the libraries it builds from source (cmake/Jpeg.cmake ...).
+    switch (kind) {
+#if !BMPHOST_READS_JPEG
+        case fileJpeg:
+            return "JPEG files are not read by this build of bmphost, which leaves out libjpeg-turbo; convert them "
+                   "with the Linux build, or to PNG first";
+#endif
+#if !BMPHOST_READS_TIFF
+        case fileTiff:
+            return "TIFF files are not read by this build of bmphost, which leaves out libtiff; convert them with "
+                   "the Linux build, or to PNG first";
+#endif
+#if !BMPHOST_READS_WEBP
+        case fileWebp:
+            return "WebP files are not read by this build of bmphost, which leaves out libwebp; convert them with "
+                   "the Linux build, or to PNG first";
+#endif
+        default:
+            return nullptr;
+    }
 }
 
 int16_t modeForKind(FileKind kind, int16_t mode) {

@@ -1,5 +1,7 @@
 #include "ImageModes.h"
 
+#include <cmath>
+
 #include <map>
 
 #include "entry/ResultCodes.h"
@@ -141,5 +143,27 @@ bool hasGrayPalette(const HostImage& image) {
             return false;
         }
     }
+    return true;
+}
+
+void padPalette(HostImage* image, int entries) {
+    uint8_t filler = 0;
+    for (int index = 0; index < entries && index < 256; ++index) {
+        if (image->palette[0][index] == 255 && image->palette[1][index] == 255 && image->palette[2][index] == 255) {
+            filler = 255;
+        }
+    }
+    for (int index = entries < 256 ? entries : 256; index < 256; ++index) {
+        image->palette[0][index] = image->palette[1][index] = image->palette[2][index] = filler;
+    }
+}
+
+bool setDotsPerInch(double x, double y, HostImage* image) {
+    if (!(x > 0 && y > 0)) {
+        return false;
+    }
+    const double largest = 32767.0 * 65536.0;
+    image->resX = static_cast<int32_t>(std::fmin(std::round(x * 65536.0), largest));
+    image->resY = static_cast<int32_t>(std::fmin(std::round(y * 65536.0), largest));
     return true;
 }

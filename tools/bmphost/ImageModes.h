@@ -27,6 +27,15 @@ bool convertMode(const HostImage& image, int16_t mode, HostImage* converted, std
 // Whether every entry of the image's palette is a gray level (red, green and blue alike).
 bool hasGrayPalette(const HostImage& image);
 
+// The resolution as the host's 16.16 dots per inch, each rounded and held to the host's largest;
+// false, the image untouched, unless both are above 0.
+bool setDotsPerInch(double x, double y, HostImage* image);
+
+// The palette entries past a file's `entries` (1 to 256): white when one of those is white,
+// black otherwise. The module counts a table's trailing run of black or white as unused, all
+// but its first black or white entry, so that a file's palette stays as long as it was.
+void padPalette(HostImage* image, int entries);
+
 // A gray ramp for gray images and white, black for bitmap images, so that their palettes say
 // what their pixels mean.
 void setModePalette(HostImage* image);

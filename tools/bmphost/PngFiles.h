@@ -17,6 +17,7 @@
 
 #include "ImageModes.h"
 #include "InputStream.h"
+#include "PictureFacts.h"
 #include "ProgressBar.h"
 #include "TestHost.h"
 
@@ -33,6 +34,7 @@ struct PngResult {
     std::vector<std::string> warnings;  // libpng's, in order
     bool composited = false;            // some pixel or palette entry was not opaque
     bool resolution = false;            // read: the file gave it (pHYs in pixels per metre)
+    PictureFacts facts;                 // read: what the header told, once it was read
 };
 
 // The zlib level bmphost writes with unless asked: with the bands deflated side by side

@@ -7,14 +7,15 @@
 #include <cstring>
 #include <new>
 
+#include "Compositing.h"
 #include "Interrupt.h"
 #include "PngLibrary.h"
+#include "RowReader.h"
 #include "WholeFiles.h"
 #include "entry/ResultCodes.h"
 
 namespace {
 
-const png_uint_32 largestSide = 32767;
 const double metresPerInch = 0.0254;
 
 // How the file's pixels become the host image's.
@@ -109,30 +110,8 @@ private:
     PngLibrary library_;
 };
 
-uint8_t composite(uint8_t sample, uint8_t alpha, uint8_t background) {
-    return static_cast<uint8_t>((sample * alpha + background * (255 - alpha) + 127) / 255);
-}
-
-// A row as read, colour samples then alpha, into the host's row.
-bool compositeRow(const uint8_t* read, const PngShape& shape, const Colour& background, uint8_t* row) {
-    const int colours = shape.mode == modeRGB ? 3 : 1;
-    const uint8_t levels[3] = {background.red, background.green, background.blue};
-    bool seeThrough = false;
-    for (png_uint_32 x = 0; x < shape.width; ++x) {
-        const uint8_t* pixel = read + x * (colours + 1);
-        const uint8_t alpha = pixel[colours];
-        seeThrough = seeThrough || alpha != 255;
-        for (int k = 0; k < colours; ++k) {
-            row[x * colours + k] = composite(pixel[k], alpha, levels[k]);
-        }
-    }
-    return seeThrough;
-}
-
-// The palette, each entry composited over the background by its tRNS alpha. The entries past
-// the file's are white when it has a white entry, black otherwise: the module counts a table's
-// trailing run of black or white as unused, all but its first black or white entry, so that
-// a file's palette stays as long as it was.
+// The palette, each entry composited over the background by its tRNS alpha, padded past the
+// file's entries (padPalette).
 bool takePalette(png_structp png, png_infop info, const Colour& background, HostImage* image) {
     png_colorp entries = nullptr;
     int count = 0;
@@ -144,20 +123,51 @@ bool takePalette(png_structp png, png_infop info, const Colour& background, Host
     for (int index = 0; index < count && index < 256; ++index) {
         const uint8_t alpha = index < alphaCount ? alphas[index] : 255;
         seeThrough = seeThrough || alpha != 255;
-        image->palette[0][index] = composite(entries[index].red, alpha, background.red);
-        image->palette[1][index] = composite(entries[index].green, alpha, background.green);
-        image->palette[2][index] = composite(entries[index].blue, alpha, background.blue);
+        image->palette[0][index] = compositeSample(entries[index].red, alpha, background.red);
+        image->palette[1][index] = compositeSample(entries[index].green, alpha, background.green);
+        image->palette[2][index] = compositeSample(entries[index].blue, alpha, background.blue);
     }
-    uint8_t filler = 0;
-    for (int index = 0; index < count && index < 256; ++index) {
-        if (image->palette[0][index] == 255 && image->palette[1][index] == 255 && image->palette[2][index] == 255) {
-            filler = 255;
-        }
-    }
-    for (int index = std::min(count, 256); index < 256; ++index) {
-        image->palette[0][index] = image->palette[1][index] = image->palette[2][index] = filler;
-    }
+    padPalette(image, std::min(count, 256));
     return seeThrough;
+}
+
+// The file's own colour type, depth and palette, before any transformation.
+PictureFacts factsOf(png_structp png, png_infop info) {
+    PictureFacts facts;
+    facts.kind = "PNG";
+    const int colourType = png_get_color_type(png, info);
+    facts.bitsPerSample = png_get_bit_depth(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    facts.form = interlaced ? "interlaced" : "not interlaced";
+    int samples = 1;
+    switch (colourType) {
+        case PNG_COLOR_TYPE_PALETTE:
+            facts.samples = "palette";
+            {
+                png_colorp entries = nullptr;
+                png_get_PLTE(png, info, &entries, &facts.paletteEntries);
+            }
+            break;
+        case PNG_COLOR_TYPE_GRAY:
+            facts.samples = "gray";
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            facts.samples = "gray and alpha";
+            samples = 2;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            facts.samples = "RGB";
+            samples = 3;
+            break;
+        default:
+            facts.samples = "RGB and alpha";
+            samples = 4;
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0 && colourType != PNG_COLOR_TYPE_PALETTE) {
+        facts.samples += ", one colour transparent";
+    }
+    facts.depth = samples * facts.bitsPerSample;
+    return facts;
 }
 
 // pHYs in pixels per metre as the host's 16.16 dots per inch; the host's 72 dpi otherwise,
@@ -169,10 +179,7 @@ bool takeResolution(png_structp png, png_infop info, HostImage* image) {
     if (png_get_pHYs(png, info, &x, &y, &unit) == 0 || unit != PNG_RESOLUTION_METER || x == 0 || y == 0) {
         return false;
     }
-    const double largest = 32767.0 * 65536.0;
-    image->resX = static_cast<int32_t>(std::fmin(std::round(x * metresPerInch * 65536.0), largest));
-    image->resY = static_cast<int32_t>(std::fmin(std::round(y * metresPerInch * 65536.0), largest));
-    return true;
+    return setDotsPerInch(x * metresPerInch, y * metresPerInch, image);
 }
 
 }  // namespace
@@ -201,15 +208,19 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
         return library.result;
     }
     png_set_sig_bytes(library.png, sizeof signature);
-    const bool grayBackground = background.red == background.green && background.green == background.blue;
+    const bool grayBackground = isGrayColour(background);
     PngShape shape;
-    if (!reading.readHeader() || !reading.setTransforms(&shape, grayBackground)) {
+    if (!reading.readHeader()) {
+        return library.result;
+    }
+    library.result.facts = factsOf(library.png, library.info);
+    if (!reading.setTransforms(&shape, grayBackground)) {
         return library.result;
     }
     // Checked before any pixel is held, so that an image the host cannot hold is never unpacked.
-    if (shape.width > largestSide || shape.height > largestSide) {
-        pngFail(&library, std::to_string(shape.width) + " x " + std::to_string(shape.height) +
-                              " pixels: a host image holds at most 32767 pixels each way");
+    const std::string tooLarge = sizeProblem(static_cast<long>(shape.width), static_cast<long>(shape.height));
+    if (!tooLarge.empty()) {
+        pngFail(&library, tooLarge);
         return library.result;
     }
     HostImage decoded;
@@ -221,6 +232,7 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
         library.result.composited = takePalette(library.png, library.info, background, &decoded);
     }
     library.result.resolution = takeResolution(library.png, library.info, &decoded);
+    library.result.facts.resolution = library.result.resolution;
     if (accept && !accept(decoded, library.result.resolution)) {
         library.result.outcome = pngRefused;
         return library.result;
@@ -262,7 +274,7 @@ PngResult readPng(InputStream* input, const std::string& name, const Colour& bac
                 return library.result;
             }
             if (shape.alpha && pass == shape.passes - 1) {
-                library.result.composited |= compositeRow(target, shape, background, hostRow);
+                library.result.composited |= compositeRow(target, shape.width, shape.mode == modeRGB ? 3 : 1, background, hostRow);
             }
             if (oneRow && !passRow(hostRow, static_cast<int>(y))) {
                 library.result.outcome = pngRefused;

@@ -10,8 +10,6 @@
 
 namespace {
 
-// The host counts rows and columns in 16 bits.
-const long largestSide = 32767;
 const long largestMaxval = 65535;
 // Numbers are read up to this; any field larger is refused by its range check.
 const long largestNumber = 99999999;
@@ -81,9 +79,9 @@ bool PnmReader::begin(HostImage* description, std::string* error) {
         *error = "the file ends inside its header, or the header is damaged";
         return false;
     }
-    if (width < 1 || height < 1 || width > largestSide || height > largestSide) {
-        *error = std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels: a host image holds 1 to 32767 pixels each way";
+    const std::string tooLarge = sizeProblem(width, height);
+    if (!tooLarge.empty()) {
+        *error = tooLarge;
         return false;
     }
     if (maxval_ < 1 || maxval_ > largestMaxval) {
@@ -108,6 +106,13 @@ bool PnmReader::begin(HostImage* description, std::string* error) {
     }
     *description = image;
     cols_ = image.cols;
+    const char* const kinds[] = {"PBM", "PGM", "PPM"};
+    facts_.kind = kinds[(form_ - 1) % 3];
+    facts_.form = "P" + std::to_string(form_) + (plain ? ", plain" : ", binary") +
+                  (mode == modeBitmap ? std::string() : ", maximum sample " + std::to_string(maxval_));
+    facts_.samples = mode == modeBitmap ? "black and white" : mode == modeGray ? "gray" : "RGB";
+    facts_.bitsPerSample = mode == modeBitmap ? 1 : maxval_ > 255 ? 16 : 8;
+    facts_.depth = facts_.bitsPerSample * (mode == modeRGB ? 3 : 1);
     return true;
 }
 

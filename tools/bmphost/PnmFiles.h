@@ -1,5 +1,6 @@
 // Netpbm files: PBM (P1, P4) as bitmap images, PGM (P2, P5) as gray, PPM (P3, P6) as RGB.
-// Samples of up to 16 bits are read and scaled to 8; the binary forms are written.
+// Samples of up to 16 bits are read and scaled to 8; the binary forms are written. PAM (P7)
+// has a reader of its own (PamReader.cpp).
 #pragma once
 
 #include <string>
@@ -7,20 +8,21 @@
 
 #include "InputStream.h"
 #include "RowFile.h"
+#include "RowReader.h"
 #include "TestHost.h"
 #include "WholeFiles.h"
 
 // A Netpbm file read from IN's stream row by row, top row first, no more of it held than a row.
-class PnmReader {
+class PnmReader : public RowReader {
 public:
     explicit PnmReader(InputStream* input) : input_(input) {}
 
     // The header: the image's description (mode, size, the mode's palette; no pixels). False
     // with the reason.
-    bool begin(HostImage* description, std::string* error);
+    bool begin(HostImage* description, std::string* error) override;
     // The next row in the host's layout, samples scaled to 8 bits. False with the reason,
     // "cancelled" once interrupted.
-    bool readRow(uint8_t* row, std::string* error);
+    bool readRow(uint8_t* row, std::string* error) override;
 
 private:
     int nextAfterSpace();
