@@ -21,7 +21,7 @@ std::vector<GoodFile> goodFiles() {
     putDword(topDown, 22, static_cast<uint32_t>(-4));
     return {
         {"rle4.bmp", bmpOf(sixteen, 4, 40, 2, 3780),
-         {"platform     Windows, 40-byte header", "size         16 x 5, bottom-up", "depth        4 bits, RLE4",
+         {"kind         BMP", "platform     Windows, 40-byte header", "size         16 x 5, bottom-up", "depth        4 bits, RLE4",
           "palette      16 entries", "resolution   96 x 96 dpi", "pixel data   at byte 118", "opens as     indexed image"}},
         {"os2.bmp", bmpOf(pair, 1, 12),
          {"platform     OS/2, 12-byte header", "size         9 x 3, bottom-up", "depth        1 bit, uncompressed",
@@ -73,7 +73,6 @@ std::vector<RefusedFile> refusedFiles() {
     const Bytes rle8 = bmpOf(testPicture(8, 6, 200), 8, 40, 1);
     return {
         {"text.bmp", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "errCannotRead", "not a BMP file"},
-        {"png.bmp", pngOf(testPicture(3, 3, 3)), "errCannotRead", "not a BMP file"},
         {"short.bmp", Bytes(good.begin(), good.begin() + 30), "errCannotRead", "the file ends inside its headers"},
         {"sixteen.bmp", withWord(good, 28, 16), "errCannotRead", "16-bit BMP files are not supported"},
         {"fields.bmp", withDword(withWord(good, 28, 32), 30, 3), "errCannotRead", "32-bit BMP files are not supported"},

@@ -24,7 +24,7 @@ TEST(InfoJsonTest, EachFileIsAnObjectOfTheReportsFields) {
     ASSERT_EQ(files.size(), 4u);
 
     const nlohmann::json expected = {
-        {"file", folder.file("rle4.bmp")}, {"platform", "Windows"}, {"headerBytes", 40}, {"width", 16},
+        {"file", folder.file("rle4.bmp")}, {"kind", "BMP"}, {"platform", "Windows"}, {"headerBytes", 40}, {"width", 16},
         {"height", 5}, {"rowOrder", "bottom-up"}, {"depth", 4}, {"compression", "RLE4"}, {"paletteEntries", 16},
         {"resolution", {{"dpiX", 96}, {"dpiY", 96}, {"inFile", true}}}, {"pixelDataOffset", 118},
         {"fileBytes", readBytes(folder.file("rle4.bmp")).size()}, {"opensAs", "indexed"}};

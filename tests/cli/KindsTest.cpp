@@ -35,36 +35,39 @@ TEST(KindsTest, AnInputIsReadAsWhatItsBytesSay) {
     }
 }
 
-struct Unread {
+struct Stub {
     const char* name;
-    Bytes content;  // empty: no such file
-    const char* format;
+    Bytes content;
+    const char* reason;  // natively; bmphost.exe refuses JPEG, TIFF and WebP files by the kind alone
+    bool leftOutOnWindows;
 };
 
-TEST(KindsTest, KindsBmphostDoesNotReadAreNamedInTheRefusal) {
+// Whatever their names, the first bytes tell the kind, whose reader refuses a file that ends
+// in its header with its reason.
+TEST(KindsTest, AFileThatEndsInItsHeaderIsRefusedAsWhatItsBytesSay) {
     const Bytes webp = bytesOf(std::string("RIFF\x20\0\0\0WEBPVP8 ", 16));
-    const std::vector<Unread> cases = {
-        {"photo.bmp", bytesOf("\xff\xd8\xff\xe0\0\x10JFIF"), "JPEG"},
-        {"anim.png", bytesOf("GIF89a\x01\0\x01\0"), "GIF"},
-        {"scan.ppm", bytesOf(std::string("II*\0\x08\0\0\0", 8)), "TIFF"},
-        {"scan.pgm", bytesOf(std::string("MM\0*\0\0\0\x08", 8)), "TIFF"},
-        {"web.bmp", webp, "WebP"},
-        {"missing.jpeg", Bytes(), "JPEG"},
-        {"missing.gif", Bytes(), "GIF"},
-        {"missing.tiff", Bytes(), "TIFF"},
-        {"missing.webp", Bytes(), "WebP"},
+    const std::vector<Stub> cases = {
+        {"photo.bmp", bytesOf("\xff\xd8\xff\xe0\0\x10JFIF"), "the file ends inside its header", true},
+        {"anim.png", bytesOf("GIF89a\x01\0\x01\0"), "the file ends inside its header", false},
+        {"scan.ppm", bytesOf(std::string("II*\0\x08\0\0\0", 8)), "libtiff: ", true},
+        {"scan.pgm", bytesOf(std::string("MM\0*\0\0\0\x08", 8)), "libtiff: ", true},
+        {"web.bmp", webp, "the file ends inside its image data", true},
+        {"map.bmp", bytesOf("P7\nWIDTH 3\n"), "the file ends inside its header", false},
     };
-    for (const Unread& unread : cases) {
-        SCOPED_TRACE(unread.name);
+    for (const Stub& stub : cases) {
+        SCOPED_TRACE(stub.name);
         TempFolder folder;
-        const std::string in = folder.file(unread.name);
-        if (!unread.content.empty()) {
-            writeBytes(in, unread.content);
-        }
+        const std::string in = folder.file(stub.name);
+        writeBytes(in, stub.content);
         const ProgramRun run = runBmphost({"convert", in, folder.file("out.bmp")});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("bmphost: " + in + ": " + unread.format + " files are not supported"), std::string::npos)
-            << run.err;
+#if defined(_WIN32)
+        const std::string reason = stub.leftOutOnWindows ? "files are not read by this build of bmphost" : stub.reason;
+#else
+        const std::string reason = stub.reason;
+#endif
+        EXPECT_NE(run.err.find("bmphost: " + in + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
         EXPECT_FALSE(fileExists(folder.file("out.bmp")));
     }
 }

@@ -24,7 +24,7 @@ TEST(UsageTest, HelpIsPrintedForEachCommand) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--help"}, "usage: bmphost info"},
         {{"help"}, "usage: bmphost info"},
-        {{"info", "--help"}, "usage: bmphost info [--json] [--module PATH] FILE..."},
+        {{"info", "--help"}, "usage: bmphost info [--json|--format PATTERN] [--module PATH] FILE..."},
         {{"convert", "--help"}, "usage: bmphost convert IN OUT"},
         {{"convert", "a.bmp", "-h"}, "usage: bmphost convert IN OUT"},
     };
@@ -89,7 +89,7 @@ TEST(UsageTest, CommandLinesThatCannotBeCarriedOutEndWithStatusTwo) {
          "--os2, --windows, --depth, --rle and --dialog are for BMP output, and null: is not one"},
         {{"convert", "a.png", "b.bmp", "--dialog", "--depth", "8"}, "--dialog takes the choices from the dialog"},
         {{"convert", "a.bmp", "b.png", "--background", "#fff"}, "--background takes a colour: #RRGGBB, white or black"},
-        {{"convert", "a.bmp", "b.png", "--background", "#ffffff"}, "--background is for PNG input, and a.bmp is not one"},
+        {{"convert", "a.bmp", "b.png", "--background", "#ffffff"}, "--background is for PNG, GIF, TIFF, WebP and PAM input, and a.bmp is none of them"},
         {{"convert", "a.png", "b.bmp", "--png-level", "3"}, "--png-level is for PNG output, and b.bmp is not one"},
         {{"convert", "a.png", "b.png", "--png-level"}, "--png-level takes 0 to 9"},
         // After "--" every argument is a file, however it begins.

@@ -9,6 +9,7 @@ struct InfoArguments {
     std::vector<std::string> files;
     std::string modulePath;  // empty: the module bmphost finds by itself
     bool json = false;
+    std::string format;  // --format's pattern (InfoFormat.h); empty: not given
 };
 
 // What `convert` was given, each value within its declared choices or range. A value left at

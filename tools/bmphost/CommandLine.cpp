@@ -5,6 +5,7 @@
 
 #include "ColourNames.h"
 #include "ConvertRequest.h"
+#include "InfoFormat.h"
 
 namespace {
 
@@ -58,24 +59,33 @@ CommandLine::CommandLine() : app_(programDescription, "bmphost") {
         "Exit status: 0 success, 1 a file refused, damaged or not written, 2 bad usage, 128 + N stopped by "
         "signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).";
 
-    info_ = app_.add_subcommand("info", "what the module tells a host when it opens each file, or why it refuses it");
+    info_ = app_.add_subcommand("info", "what each picture holds (a BMP: what the module tells a host), or why it is refused");
     info_->allow_extras();
     info_->set_version_flag("--version", versionText, "print bmphost's version");
-    info_->add_flag("--json", info.json,
-                    "one JSON array, an object per file: the same fields, numbers as numbers, and for a refused "
-                    "file the code's name and the reason");
+    CLI::Option* json = info_->add_flag("--json", info.json,
+                                        "one JSON array, an object per file: the same fields, numbers as numbers, "
+                                        "and for a refused file the code's name and the reason");
+    CLI::Option* format = info_->add_option("--format", info.format,
+                                            "one line a file from PATTERN, for scripts: " + formatEscapesText() +
+                                                " (a refused file prints nothing, and is named on standard error)");
+    format->type_name("PATTERN");
+    format->check(CLI::Validator([](std::string& value) { return formatProblem(value); }, "", "pattern"));
+    exclude(json, format, "--json and --format exclude each other: give one", true);
     pathValue(info_->add_option("--module", info.modulePath, "the module to load (default: VORI7 beside bmphost, "
                                                              "or where it was installed with bmphost)"),
               "--module needs the path of the module");
     info_->add_option("files", info.files);
     details_[info_] =
-        "Opens each file through the module and prints what it tells a host: platform, header size, width, "
-        "height and row order, depth, compression, palette entries, resolution and the offset of the pixel data. "
-        "A file the module refuses is named on standard error with the module's code and the reason; the exit "
+        "Prints what each file holds, its kind told by its first bytes, as convert tells it: kind, width and "
+        "height, depth and samples, compression, palette entries, resolution, frames, length, and the mode it "
+        "opens as. A BMP is opened through the module, and shows what the module tells a host: also its "
+        "platform, header size, row order and the offset of its pixel data. FILE - reads standard input. A file "
+        "refused, by the module or by its kind's library, is named on standard error with the reason; the exit "
         "status is then 1.";
     forms_[info_] = {{"", shownOptions(info_), {}, "FILE..."}};
 
-    convert_ = app_.add_subcommand("convert", "converts between BMP (always through the module), PNG and PNM");
+    convert_ = app_.add_subcommand("convert", "converts BMP (always through the module), PNG, JPEG, GIF, TIFF, WebP and "
+                                              "PNM pictures to BMP, PNG or PNM");
     convert_->allow_extras();
     convert_->set_version_flag("--version", versionText, "print bmphost's version");
     CLI::Option* quiet = convert_->add_flag("-q,--quiet", convert.quiet, "print nothing but errors");
@@ -106,9 +116,9 @@ CommandLine::CommandLine() : app_(programDescription, "bmphost") {
     jobs->group(batchGroup);
 
     CLI::Option* background = convert_->add_option("--background", convert.background,
-                                                   "what transparent pixels of a PNG IN are composited over: "
-                                                   "#RRGGBB, white or black (default white)");
-    background->group(pngGroup)->type_name("COLOUR");
+                                                   "what transparent pixels of a PNG, GIF, TIFF, WebP or PAM IN "
+                                                   "are composited over: #RRGGBB, white or black (default white)");
+    background->type_name("COLOUR");
     problems_[background] = "--background takes a colour: #RRGGBB, white or black";
     background->check(CLI::Validator(
         [](std::string& value) {
@@ -141,9 +151,10 @@ CommandLine::CommandLine() : app_(programDescription, "bmphost") {
     notForEachFile_ = {to, jobs, quiet};
 
     details_[convert_] =
-        "IN's kind is told by its first bytes: BMP (through the module), PNG or PNM; OUT's by its extension: .bmp "
-        "(also .rle, .dib), .png, or .pbm, .pgm, .ppm, .pnm. A prefix forces the kind: bmp:, png:, pnm:, ppm:, pgm: "
-        "or pbm: (png:picture.dat). IN - reads standard input; OUT KIND:- writes standard output (bmp:-) and prints "
+        "IN's kind is told by its first bytes: BMP (through the module), PNG, JPEG, GIF (its first frame), TIFF "
+        "(its first page), WebP, or PNM of any flavour, PAM too; OUT's by its extension: .bmp (also .rle, .dib), "
+        ".png, or .pbm, .pgm, .ppm, .pnm. A prefix forces the kind: bmp:, png:, pnm:, ppm:, pgm: or pbm:, and for "
+        "IN also jpeg:, gif:, tiff:, webp: or pam: (png:picture.dat). IN - reads standard input; OUT KIND:- writes standard output (bmp:-) and prints "
         "no report. OUT may be null:, which decodes IN and discards it.\n"
         "A save goes to a temporary file beside OUT, which replaces OUT only when it succeeded; a symbolic link OUT "
         "keeps pointing at its file, which keeps its mode. After -- every argument is a file.\n"
@@ -308,9 +319,11 @@ std::vector<std::string> CommandLine::usageItems(const UsageForm& form) const {
         }
         const std::string value = valueShown(option);
         std::string item = spokenName(option) + (value.empty() ? "" : " " + value);
-        // Two flags, one the other's alternative: one choice of the two.
+        // Two options, one the other's alternative: one choice of the two.
         if (k + 1 < form.options.size() && alternatives_.count({option, form.options[k + 1]}) != 0) {
-            item += "|" + spokenName(form.options[++k]);
+            const CLI::Option* other = form.options[++k];
+            const std::string otherValue = valueShown(other);
+            item += "|" + spokenName(other) + (otherValue.empty() ? "" : " " + otherValue);
         }
         const bool required = std::find(form.required.begin(), form.required.end(), option) != form.required.end();
         items.push_back(required ? item : "[" + item + "]");

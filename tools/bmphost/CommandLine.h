@@ -82,7 +82,7 @@ private:
     CLI::Option* choice(CLI::Option* option, const std::vector<std::string>& choices, bool ignoreCase = false);
     CLI::Option* range(CLI::Option* option, int lowest, int highest, const std::string& unit = std::string());
     CLI::Option* pathValue(CLI::Option* option, const std::string& problem);
-    // With `alternatives`, the usage shows the two flags as a choice: [--os2|--windows].
+    // With `alternatives`, the usage shows the two as a choice: [--os2|--windows].
     void exclude(CLI::Option* first, CLI::Option* second, const std::string& problem, bool alternatives = false);
     void addEachFileOptions();
     std::string problemOf(const CLI::App* command, const CLI::ParseError& error) const;

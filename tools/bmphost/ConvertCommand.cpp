@@ -32,26 +32,6 @@
 
 namespace {
 
-// The module, loaded on first use: conversions without BMP never load it.
-class LazyModule {
-public:
-    explicit LazyModule(const std::string& path) : path_(modulePathOr(path)) {}
-
-    ModuleHost* get() {
-        if (module_ == nullptr) {
-            module_.reset(new ModuleHost(path_));
-            if (!module_->loaded()) {
-                fileError(path_, module_->error());
-            }
-        }
-        return module_->loaded() ? module_.get() : nullptr;
-    }
-
-private:
-    std::string path_;
-    std::unique_ptr<ModuleHost> module_;
-};
-
 // The module's answer for a BMP OUT before any pixel is decoded: an image it would refuse by
 // its size is not read at all. The image it would be saved as is the description in the mode
 // asked for (or indexed, for --colors).

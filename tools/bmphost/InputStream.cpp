@@ -59,6 +59,7 @@ long InputStream::readSystem(uint8_t* into, size_t count) {
     for (;;) {
         const long got = static_cast<long>(::read(descriptor_, into, static_cast<unsigned>(count)));
         if (got >= 0) {
+            fromSystem_ += got;
             return got;
         }
         if (errno != EINTR || interruptRequested()) {
@@ -161,4 +162,16 @@ bool InputStream::seekablePath(std::string* path) {
     }
     *path = spool_.path();
     return error_.empty();
+}
+
+int64_t InputStream::length() {
+    struct stat status;
+    if (regularFromStart_ && fstat(descriptor_, &status) == 0) {
+        return static_cast<int64_t>(status.st_size);
+    }
+    uint8_t chunk[bufferBytes];
+    long got = 0;
+    while ((got = read(chunk, sizeof chunk)) > 0) {
+    }
+    return got < 0 ? -1 : fromSystem_;
 }

@@ -36,6 +36,9 @@ public:
         }
         return buffer_[next_++];
     }
+    // The stream's length in bytes: a regular file's size, any other stream's bytes read to its
+    // end (what is left of it is read and dropped). -1 after a failure.
+    int64_t length();
     // The system's reason for a failure, "cancelled" once interrupted; empty otherwise.
     const std::string& error() const { return error_; }
 
@@ -58,6 +61,7 @@ private:
     size_t next_ = 0;
     size_t end_ = 0;
     bool atEnd_ = false;
+    int64_t fromSystem_ = 0;  // bytes the system gave
     std::string error_;
     UnnamedFile spool_;
 };

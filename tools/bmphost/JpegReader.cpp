@@ -29,6 +29,7 @@ struct JpegState {
     std::jmp_buf jump;
     InputStream* input = nullptr;
     std::string error;
+    const char* part = "its header";  // where the file is being read, for a file cut short
     std::vector<std::string> warnings;
     JOCTET buffer[1 << 14];
 };
@@ -66,7 +67,7 @@ boolean fillSource(j_decompress_ptr decompress) {
         // A file cut short is refused: libjpeg would go on with gray rows.
         state->error = interruptRequested()                 ? std::string("cancelled")
                        : !state->input->error().empty() ? "cannot read it: " + state->input->error()
-                                                        : std::string("the file ends inside its image data");
+                                                        : "the file ends inside " + std::string(state->part);
         std::longjmp(state->jump, 1);
     }
     decompress->src->next_input_byte = state->buffer;
@@ -131,6 +132,7 @@ public:
             *error = tooLarge;
             return false;
         }
+        state_.part = "its image data";
         cmyk_ = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
         state_.decompress.out_color_space = d.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk_ ? JCS_CMYK : JCS_RGB;
         if (!start()) {

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "Commands.h"
 #include "Interrupt.h"
+#include "Usage.h"
 #include "WholeFiles.h"
 #include "entry/Phases.h"
 #include "entry/ResultCodes.h"
@@ -115,4 +117,16 @@ int16_t ModuleHost::checkSave(const HostImage& description, const SaveChoices& c
         result = host_->call(selectorEstimateFinish);
     }
     return result;
+}
+
+LazyModule::LazyModule(const std::string& path) : path_(modulePathOr(path)) {}
+
+ModuleHost* LazyModule::get() {
+    if (module_ == nullptr) {
+        module_.reset(new ModuleHost(path_));
+        if (!module_->loaded()) {
+            fileError(path_, module_->error());
+        }
+    }
+    return module_->loaded() ? module_.get() : nullptr;
 }

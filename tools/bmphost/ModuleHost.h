@@ -62,3 +62,20 @@ private:
     std::unique_ptr<TestHost> host_;
     ProgressBar progress_;
 };
+
+// The module, loaded on first use, so that work without a BMP never loads it; a module that
+// does not load is named on standard error once.
+class LazyModule {
+public:
+    // `path` empty: the module bmphost finds by itself.
+    explicit LazyModule(const std::string& path);
+
+    // Null when it did not load.
+    ModuleHost* get();
+    // The path it is loaded from.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<ModuleHost> module_;
+};

@@ -366,7 +366,9 @@ private:
         uint16_t compression = COMPRESSION_NONE;
         TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
         const TIFFCodec* codec = TIFFFindCODEC(compression);
-        facts_.form = codec != nullptr ? codec->name : "compression " + std::to_string(compression);
+        facts_.form = compression == COMPRESSION_NONE ? "uncompressed"
+                      : codec != nullptr              ? codec->name
+                                                      : "compression " + std::to_string(compression);
         if (TIFFIsTiled(tiff_) != 0) {
             facts_.form += ", tiled";
         }
