@@ -212,7 +212,8 @@ private:
                (state_.error = "the file ends inside its image data", false);
     }
 
-    // CMYK as RGB: each colour darkened by black. Adobe's files store every sample inverted.
+    // CMYK as RGB: what is left of white under the black ink, less each colour's ink of it,
+    // rounded as a product over 255 is. Adobe's files store every sample inverted.
     void toRgb(uint8_t* row) const {
         const bool inverted = state_.decompress.saw_Adobe_marker != 0;
         const size_t cols = state_.decompress.output_width;
@@ -220,8 +221,9 @@ private:
             const uint8_t* ink = &cmykRow_[4 * x];
             const int white = inverted ? ink[3] : 255 - ink[3];
             for (int k = 0; k < 3; ++k) {
-                const int colour = inverted ? ink[k] : 255 - ink[k];
-                row[3 * x + static_cast<size_t>(k)] = static_cast<uint8_t>((colour * white + 127) / 255);
+                const int colour = inverted ? 255 - ink[k] : ink[k];
+                const int product = colour * white + 128;
+                row[3 * x + static_cast<size_t>(k)] = static_cast<uint8_t>(white - ((product + (product >> 8)) >> 8));
             }
         }
     }
