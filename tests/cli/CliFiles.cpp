@@ -327,3 +327,12 @@ std::string reportValue(const std::string& report, const std::string& label) {
     }
     return std::string();
 }
+
+std::vector<std::string> linesOf(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}

@@ -69,5 +69,8 @@ struct BmpKind {
 };
 BmpKind bmpKindOf(const Bytes& file);
 
+// The lines of a program's output, without their ends.
+std::vector<std::string> linesOf(const std::string& out);
+
 // The value after `label` on a line of bmphost's report ("  estimate   1382 bytes").
 std::string reportValue(const std::string& report, const std::string& label);

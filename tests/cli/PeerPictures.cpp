@@ -13,7 +13,7 @@ const char pythonProgram[] = "/usr/bin/python3";
 
 // Writes each picture, then decodes each as Pillow does (its first frame) into NAME.rgba and
 // a line "NAME WIDTH HEIGHT" of the report. PAM, which Pillow does not read, is written by
-// hand, its pixels those it was written from; the tiled TIFF by ImageMagick.
+// hand, its pixels those it was written from; the tiled TIFFs and the one of planes apart by ImageMagick.
 const char peerScript[] = R"(import subprocess, sys
 from PIL import Image
 folder = sys.argv[1]
@@ -44,9 +44,9 @@ def pam(path, image, tuple_type, maxval=255):
     open(path, 'wb').write(header.encode() + samples)
     written[path] = image
 
-def tiled(path):
-    base.save(path + '.png')
-    subprocess.run(['/usr/bin/convert-im6.q16', path + '.png', '-define', 'tiff:tile-geometry=16x16', path], check=True)
+def magick(path, image, *options):
+    image.save(path + '.png')
+    subprocess.run(['/usr/bin/convert-im6.q16', path + '.png'] + list(options) + [path], check=True)
 
 recipes = [
     ('photo.jpg', lambda p: base.save(p, quality=90, dpi=(150, 150))),
@@ -62,7 +62,9 @@ recipes = [
     ('palette.tif', lambda p: few.save(p)),
     ('rgb.tif', lambda p: base.save(p, dpi=(300, 300), compression='tiff_adobe_deflate')),
     ('alpha.tif', lambda p: seeThrough(base).save(p)),
-    ('tiled.tif', tiled),
+    ('tiled.tif', lambda p: magick(p, base, '-define', 'tiff:tile-geometry=16x16')),
+    ('tiledalpha.tif', lambda p: magick(p, seeThrough(base), '-define', 'tiff:tile-geometry=16x16')),
+    ('planes.tif', lambda p: magick(p, base, '-interlace', 'plane')),
     ('lossless.webp', lambda p: base.save(p, lossless=True)),
     ('alpha.webp', lambda p: seeThrough(base).save(p, lossless=True)),
     ('lossy.webp', lambda p: base.save(p, quality=75)),

@@ -26,6 +26,7 @@ const Expected expectations[] = {
     {"bilevel.tif", "bitmap", "200 200", 1},    {"gray.tif", "gray", "72 72", 8},
     {"palette.tif", "indexed", "72 72", 4},     {"rgb.tif", "rgb", "300 300", 24},
     {"alpha.tif", "rgb", "72 72", 24},          {"tiled.tif", "rgb", "72 72", 24},
+    {"tiledalpha.tif", "rgb", "72 72", 24},     {"planes.tif", "rgb", "72 72", 24},
     {"lossless.webp", "rgb", "72 72", 24},      {"alpha.webp", "rgb", "72 72", 24},
     {"lossy.webp", "rgb", "72 72", 24},         {"animated.webp", "rgb", "72 72", 24},
     {"alpha.pam", "rgb", "72 72", 24},          {"gray.pam", "gray", "72 72", 8},
@@ -87,7 +88,7 @@ TEST_F(PictureInputsTest, EachConvertsToBmpAndBackAsThePeerDecodesIt) {
 
 TEST_F(PictureInputsTest, TransparencyIsCompositedOverTheBackgroundAsked) {
     const Rgb background = {0x20, 0x40, 0x60};
-    for (const char* name : {"transparent.gif", "alpha.tif", "alpha.webp", "alpha.pam"}) {
+    for (const char* name : {"transparent.gif", "alpha.tif", "tiledalpha.tif", "alpha.webp", "alpha.pam"}) {
         SCOPED_TRACE(name);
         const PeerPicture* picture = nullptr;
         for (const PeerPicture& candidate : pictures) {

@@ -50,15 +50,6 @@ std::vector<Example> readmeExamples() {
     return examples;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }

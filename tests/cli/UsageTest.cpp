@@ -10,16 +10,6 @@
 
 namespace {
 
-// The lines of a program's output, without their ends.
-std::vector<std::string> linesOf(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream stream(out);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(UsageTest, HelpIsPrintedForEachCommand) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--help"}, "usage: bmphost info"},

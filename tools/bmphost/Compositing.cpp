@@ -1,6 +1,9 @@
 #include "Compositing.h"
 
-bool compositeRow(const uint8_t* read, size_t cols, int colours, const Colour& background, uint8_t* row) {
+#include <algorithm>
+
+bool compositeRow(const uint8_t* read, size_t cols, int colours, const Colour& background, uint8_t* row,
+                  bool premultiplied) {
     const uint8_t levels[3] = {background.red, background.green, background.blue};
     bool seeThrough = false;
     for (size_t x = 0; x < cols; ++x) {
@@ -8,7 +11,10 @@ bool compositeRow(const uint8_t* read, size_t cols, int colours, const Colour& b
         const uint8_t alpha = pixel[colours];
         seeThrough = seeThrough || alpha != 255;
         for (int k = 0; k < colours; ++k) {
-            row[x * static_cast<size_t>(colours) + static_cast<size_t>(k)] = compositeSample(pixel[k], alpha, levels[k]);
+            const int under = (levels[k] * (255 - alpha) + 127) / 255;
+            row[x * static_cast<size_t>(colours) + static_cast<size_t>(k)] =
+                premultiplied ? static_cast<uint8_t>(std::min(pixel[k] + under, 255))
+                              : compositeSample(pixel[k], alpha, levels[k]);
         }
     }
     return seeThrough;

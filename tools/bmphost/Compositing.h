@@ -16,8 +16,10 @@ inline bool isGrayColour(const Colour& colour) {
 }
 
 // `cols` pixels of `colours` samples (1 gray, 3 RGB) each followed by an alpha sample, into the
-// host's row of the same colours; whether some pixel was not opaque.
-bool compositeRow(const uint8_t* read, size_t cols, int colours, const Colour& background, uint8_t* row);
+// host's row of the same colours; whether some pixel was not opaque. `premultiplied`: the
+// colours are already multiplied by their alpha, and only the background's share is added.
+bool compositeRow(const uint8_t* read, size_t cols, int colours, const Colour& background, uint8_t* row,
+                  bool premultiplied = false);
 
 // `cols` RGBA pixels into a gray row (the background gray) or an RGB row; whether some pixel
 // was not opaque.

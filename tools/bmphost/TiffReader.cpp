@@ -1,8 +1,10 @@
 // TIFF through libtiff, which seeks: IN's seekable path (a scratch copy when IN is a stream),
 // its first page. Strips of black and white (a bitmap image), gray of 2 to 16 bits (gray),
 // palette (indexed, with the file's colour map) and 8 or 16-bit RGB, with or without an alpha
-// sample, are read a row at a time; every other layout (tiles, planes apart, YCbCr, CMYK, Lab,
-// floating point ...) through libtiff's RGBA reading, a band of rows at a time. Alpha is
+// sample, are read a row at a time, and tiles of 8 and 16-bit samples a row of tiles at a
+// time; every other layout (planes apart, YCbCr, CMYK, Lab, floating point, tiles of fewer
+// bits ...) through libtiff's RGBA reading, a band of rows at a time, whose colours come
+// premultiplied by alpha. Alpha is
 // composited over the background; the resolution tags in inches or centimetres give the
 // resolution. libtiff's errors end the reading with its sentence, its warnings are kept.
 #include <algorithm>
@@ -87,6 +89,7 @@ public:
         }
         minIsWhite_ = photometric == PHOTOMETRIC_MINISWHITE;
         cols_ = width;
+        rows_ = height;
         layout_ = layoutOf(photometric);
         HostImage image;
         image.cols = static_cast<int16_t>(width);
@@ -110,6 +113,10 @@ public:
             } else {
                 strip_.resize(static_cast<size_t>(TIFFScanlineSize64(tiff_)));
                 wide_.resize(static_cast<size_t>(cols_) * 4);
+                if (TIFFIsTiled(tiff_) != 0 && !beginTiles()) {
+                    *error = "its tiles have no size";
+                    return false;
+                }
             }
         } catch (const std::bad_alloc&) {
             *error = "not enough memory for a band of its rows";
@@ -125,7 +132,8 @@ public:
         if (layout_ == layoutRgba) {
             return readRgbaRow(y, row, error);
         }
-        if (TIFFReadScanline(tiff_, strip_.data(), y, 0) < 0) {
+        const bool read = tile_.empty() ? TIFFReadScanline(tiff_, strip_.data(), y, 0) >= 0 : tiledRow(y);
+        if (!read) {
             return fail(error, "a row cannot be read");
         }
         switch (layout_) {
@@ -180,9 +188,11 @@ private:
         alpha_ = extraCount == 1 && samples_ == colours + 1 &&
                  (extras[0] == EXTRASAMPLE_UNASSALPHA || extras[0] == EXTRASAMPLE_ASSOCALPHA);
         premultiplied_ = alpha_ && extras[0] == EXTRASAMPLE_ASSOCALPHA;
-        const bool strips = TIFFIsTiled(tiff_) == 0 && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT;
+        // Tiles are read whole bytes a sample, so that a tile's part of a row is whole bytes.
+        const bool byRows = planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
+                            (TIFFIsTiled(tiff_) == 0 || bits_ == 8 || bits_ == 16);
         const bool gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-        if (!strips) {
+        if (!byRows) {
             return layoutRgba;
         }
         if (gray && samples_ == 1 && bits_ == 1) {
@@ -240,6 +250,42 @@ private:
         facts_.resolution = setDotsPerInch(x * perInch, y * perInch, image);
     }
 
+    // The buffers of a tiled file: a tile, and a row of tiles as rows. False for tiles of no size,
+    // which would never move on.
+    bool beginTiles() {
+        TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &tileCols_);
+        TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &bandRows_);
+        if (tileCols_ == 0 || bandRows_ == 0) {
+            return false;
+        }
+        tile_.resize(static_cast<size_t>(TIFFTileSize64(tiff_)));
+        tileRows_.resize(strip_.size() * bandRows_);
+        return true;
+    }
+
+    // Row y of a tiled file, from the row of tiles that holds it, decoded when y enters it.
+    bool tiledRow(uint32_t y) {
+        const size_t rowBytes = strip_.size();
+        const size_t pixelBytes = static_cast<size_t>(samples_) * bits_ / 8;
+        if (bandHeld_ == 0 || y >= bandTop_ + bandHeld_) {
+            bandTop_ = y - y % bandRows_;
+            bandHeld_ = std::min(bandRows_, rows_ - bandTop_);
+            for (uint32_t x = 0; x < cols_; x += tileCols_) {
+                if (TIFFReadTile(tiff_, tile_.data(), x, bandTop_, 0, 0) < 0) {
+                    bandHeld_ = 0;
+                    return false;
+                }
+                // The tile's part of each row: tiles past the last column are cut there.
+                const size_t bytes = std::min<size_t>(tileCols_, cols_ - x) * pixelBytes;
+                for (uint32_t row = 0; row < bandHeld_; ++row) {
+                    std::memcpy(&tileRows_[row * rowBytes + x * pixelBytes], &tile_[row * tileCols_ * pixelBytes], bytes);
+                }
+            }
+        }
+        std::memcpy(strip_.data(), &tileRows_[(y - bandTop_) * rowBytes], rowBytes);
+        return true;
+    }
+
     bool beginRgba(std::string* error) {
         char problem[1024] = "";
         if (TIFFRGBAImageOK(tiff_, problem) == 0 || TIFFRGBAImageBegin(&rgba_, tiff_, 0, problem) == 0) {
@@ -273,7 +319,7 @@ private:
         const uint32_t* pixels = band_.data() + static_cast<size_t>(y - bandTop_) * cols_;
         uint8_t* rgba = wideRgba(pixels);
         // libtiff's RGBA pixels are premultiplied by their alpha.
-        composited_ |= compositePremultiplied(rgba, 3, row);
+        composited_ |= compositeRow(rgba, cols_, 3, background_, row, true);
         return true;
     }
 
@@ -286,22 +332,6 @@ private:
             wide_[4 * x + 3] = static_cast<uint8_t>(TIFFGetA(pixels[x]));
         }
         return wide_.data();
-    }
-
-    // Pixels of `colours` samples and alpha, colours already multiplied by alpha.
-    bool compositePremultiplied(const uint8_t* read, int colours, uint8_t* row) const {
-        const uint8_t levels[3] = {background_.red, background_.green, background_.blue};
-        bool seeThrough = false;
-        for (uint32_t x = 0; x < cols_; ++x) {
-            const uint8_t* pixel = read + x * static_cast<uint32_t>(colours + 1);
-            const int alpha = pixel[colours];
-            seeThrough = seeThrough || alpha != 255;
-            for (int k = 0; k < colours; ++k) {
-                const int level = pixel[k] + (levels[k] * (255 - alpha) + 127) / 255;
-                row[x * static_cast<uint32_t>(colours) + static_cast<uint32_t>(k)] = static_cast<uint8_t>(std::min(level, 255));
-            }
-        }
-        return seeThrough;
     }
 
     // The sample at index `i` of the row as read, brought to 8 bits (palette indices as they are).
@@ -357,8 +387,7 @@ private:
             }
             pixel[wideColours] = sampleAt(x * perPixel + static_cast<size_t>(colours));
         }
-        composited_ |= premultiplied_ ? compositePremultiplied(wide_.data(), wideColours, row)
-                                      : compositeRow(wide_.data(), cols_, wideColours, background_, row);
+        composited_ |= compositeRow(wide_.data(), cols_, wideColours, background_, row, premultiplied_);
     }
 
     void describe(uint16_t photometric) {
@@ -403,6 +432,7 @@ private:
     bool premultiplied_ = false;
     bool grayOverColour_ = false;
     uint32_t cols_ = 0;
+    uint32_t rows_ = 0;
     uint32_t nextRow_ = 0;
     uint32_t bandRows_ = 1;
     uint32_t bandTop_ = 0;
@@ -410,6 +440,9 @@ private:
     std::vector<uint8_t> strip_;   // a row as read
     std::vector<uint8_t> wide_;    // a row of colour and alpha, before it is composited
     std::vector<uint32_t> band_;   // the RGBA reading's rows
+    uint32_t tileCols_ = 0;
+    std::vector<uint8_t> tile_;      // a tile as read
+    std::vector<uint8_t> tileRows_;  // a row of tiles, as rows
     std::string error_;
     std::vector<std::string> warnings_;
 };
