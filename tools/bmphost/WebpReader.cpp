@@ -68,6 +68,7 @@ public:
         facts_.bitsPerSample = 8;
         facts_.depth = features.has_alpha != 0 ? 32 : 24;
         *description = image;
+        image_ = image;
         return true;
     }
 
@@ -115,30 +116,27 @@ private:
             return false;
         }
         config.output.colorspace = alpha_ ? MODE_RGBA : MODE_RGB;
+        // Decoded straight into the rows handed on, so that the pixels are held once.
+        width_ = image_.cols;
+        const size_t rowBytes = static_cast<size_t>(width_) * (alpha_ ? 4 : 3);
+        try {
+            pixels_.resize(rowBytes * static_cast<size_t>(image_.rows));
+        } catch (const std::bad_alloc&) {
+            *error = "not enough memory for its pixels";
+            return false;
+        }
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = pixels_.data();
+        config.output.u.RGBA.stride = static_cast<int>(rowBytes);
+        config.output.u.RGBA.size = pixels_.size();
         const VP8StatusCode status = WebPDecode(file_.data(), file_.size(), &config);
+        WebPFreeDecBuffer(&config.output);
+        file_ = std::vector<uint8_t>();
         if (status != VP8_STATUS_OK) {
             *error = statusSentence(status);
             return false;
         }
-        const WebPRGBABuffer& rgba = config.output.u.RGBA;
-        width_ = config.output.width;
-        const size_t rowBytes = static_cast<size_t>(width_) * (alpha_ ? 4 : 3);
-        bool held = true;
-        try {
-            pixels_.resize(rowBytes * static_cast<size_t>(config.output.height));
-            for (int y = 0; y < config.output.height; ++y) {
-                std::memcpy(&pixels_[static_cast<size_t>(y) * rowBytes], rgba.rgba + static_cast<size_t>(y) * rgba.stride,
-                            rowBytes);
-            }
-        } catch (const std::bad_alloc&) {
-            held = false;
-        }
-        WebPFreeDecBuffer(&config.output);
-        file_ = std::vector<uint8_t>();
-        if (!held) {
-            *error = "not enough memory for its pixels";
-        }
-        return held;
+        return true;
     }
 
     bool decodeFirstFrame(std::string* error) {
@@ -172,6 +170,7 @@ private:
     Colour background_;
     std::vector<uint8_t> file_;
     std::vector<uint8_t> pixels_;
+    HostImage image_;  // the description: the size decoded
     bool alpha_ = false;
     bool animated_ = false;
     int width_ = 0;
