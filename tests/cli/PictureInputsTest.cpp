@@ -152,6 +152,21 @@ TEST_F(PictureInputsTest, AFileCutShortIsRefusedWithItsReason) {
     }
 }
 
+// Ctrl-C while a picture is read, held for a BMP or passed on to a PNG: exit status 130, and
+// nothing written.
+TEST_F(PictureInputsTest, AnInterruptWhileReadingWritesNothing) {
+    for (const char* name : {"photo.jpg", "interlaced.gif", "rgb.tif", "planes.tif", "lossy.webp", "alpha.pam"}) {
+        for (const char* out : {"out.bmp", "out.png"}) {
+            SCOPED_TRACE(std::string(name) + " to " + out);
+            const ProgramRun run =
+                runBmphost({"convert", folder.file(name), folder.file(out)}, {{"BMPHOST_CANCEL_AT_ROW", "5"}});
+            EXPECT_EQ(run.status, 130);
+            EXPECT_NE(run.err.find("bmphost: " + folder.file(name) + ": reading cancelled"), std::string::npos) << run.err;
+            EXPECT_FALSE(fileExists(folder.file(out)));
+        }
+    }
+}
+
 // An animated GIF cut inside its second frame still has its first whole.
 TEST_F(PictureInputsTest, AGifCutAfterItsFirstFrameGivesThatFrameWithANote) {
     const Bytes whole = readBytes(folder.file("animated.gif"));

@@ -25,8 +25,8 @@ const std::vector<int>& interruptSignals();
 
 // A row is about to be read or written: true when bmphost was interrupted. Also the test
 // hooks' point: with BMPHOST_CANCEL_AT_ROW=N bmphost interrupts itself at the Nth row of the
-// run (rows of the module's families and of PNG and PNM files count), with the signal named in
-// BMPHOST_CANCEL_SIGNAL (INT, TERM or HUP; INT when unset), natively by raising it, on
+// run (rows of the module's families and of every other kind's files count), with the signal
+// named in BMPHOST_CANCEL_SIGNAL (INT, TERM or HUP; INT when unset), natively by raising it, on
 // Windows, where only Ctrl-C exists, by calling the console handler (a console event would
 // reach every process on the console).
 bool rowInterrupted();
