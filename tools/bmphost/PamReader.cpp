@@ -51,7 +51,7 @@ public:
             long* field = key == "WIDTH" ? &width : key == "HEIGHT" ? &height : key == "DEPTH" ? &depth
                         : key == "MAXVAL" ? &maxval_ : nullptr;
             if (field == nullptr || !number(value, field)) {
-                return fail(error, "its header line \"" + line + "\" is not one of PAM's");
+                return fail(error, "its header line \"" + printable(line) + "\" is not one of PAM's");
             }
         }
         if (width < 0 || height < 0 || depth < 0 || maxval_ < 0) {
@@ -155,6 +155,14 @@ private:
         return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
     }
 
+    // The file's text as a message may show it: bytes that are not printable ASCII as "?".
+    static std::string printable(std::string text) {
+        for (char& c : text) {
+            c = c >= 0x20 && c < 0x7f ? c : '?';
+        }
+        return text;
+    }
+
     static bool number(const std::string& text, long* value) {
         if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos) {
             return false;
@@ -186,7 +194,7 @@ private:
             }
         }
         if (shape == nullptr && !tupleType.empty()) {
-            return fail(error, "its TUPLTYPE " + tupleType + " is not a picture's");
+            return fail(error, "its TUPLTYPE " + printable(tupleType) + " is not a picture's");
         }
         if (shape == nullptr) {
             const int byDepth[] = {1, 4, 2, 5};  // tuples[] for depths 1 to 4
