@@ -42,9 +42,9 @@ struct Stub {
     bool leftOutOnWindows;
 };
 
-// Whatever their names, the first bytes tell the kind, whose reader refuses a file that ends
-// in its header with its reason.
-TEST(KindsTest, AFileThatEndsInItsHeaderIsRefusedAsWhatItsBytesSay) {
+// Whatever their names, the first bytes tell the kind, whose reader refuses a file whose header
+// is cut or damaged with its reason; the file's own bytes in it are shown printable.
+TEST(KindsTest, AFileWhoseHeaderIsCutOrDamagedIsRefusedAsWhatItsBytesSay) {
     const Bytes webp = bytesOf(std::string("RIFF\x20\0\0\0WEBPVP8 ", 16));
     const std::vector<Stub> cases = {
         {"photo.bmp", bytesOf("\xff\xd8\xff\xe0\0\x10JFIF"), "the file ends inside its header", true},
@@ -53,6 +53,7 @@ TEST(KindsTest, AFileThatEndsInItsHeaderIsRefusedAsWhatItsBytesSay) {
         {"scan.pgm", bytesOf(std::string("MM\0*\0\0\0\x08", 8)), "libtiff: ", true},
         {"web.bmp", webp, "the file ends inside its image data", true},
         {"map.bmp", bytesOf("P7\nWIDTH 3\n"), "the file ends inside its header", false},
+        {"map.pam", bytesOf("P7\nWID\x01\xe9TH 3\n"), "its header line \"WID??TH 3\" is not one of PAM's", false},
     };
     for (const Stub& stub : cases) {
         SCOPED_TRACE(stub.name);
