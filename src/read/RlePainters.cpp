@@ -1,0 +1,451 @@
+#include "read/RlePainters.h"
+
+#include <cstring>
+#if defined(__SSE2__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "format/RleCodes.h"
+#include "platform/VectorLoops.h"
+#include "read/NibblePixels.h"
+
+namespace {
+
+// The longest code of a stream: an absolute run of 255 pixels and its pad.
+constexpr int32_t longestCode(bool nibbles) {
+    return rleCodeBytes + rleAbsoluteRunBytes(nibbles, rleLongestCount);
+}
+
+// Stores of 16 bytes: the painters' step.
+const int32_t wideBytes = 16;
+
+// A code of 255 pixels painted in whole 16-byte stores.
+const int32_t mostStored = (rleLongestCount + wideBytes - 1) / wideBytes * wideBytes;
+
+// Words: every run and absolute run with 8-byte and 16-byte copies, at least leastFill bytes
+// a run and leastCopy an absolute run, then whole 16-byte steps: most codes fit the least, so
+// their lengths, which vary from code to code, decide no branch. RLE8 runs longer than
+// longFill are filled by the library, whose long fills are faster still; RLE4 absolute runs
+// are unpacked exactly. Built for every processor: it is the one that runs without SSE2.
+const int32_t leastFill = 2 * wideBytes;
+const int32_t leastCopy = 4 * wideBytes;
+const int32_t longFill = 64;
+template <bool nibbles>
+constexpr int32_t wordsLoadMargin = rleCodeBytes + (nibbles ? mostStored / 2 : mostStored);
+const int32_t wordsStoreMargin = mostStored;
+static_assert(wordsLoadMargin<false> >= longestCode(false) && wordsLoadMargin<true> >= longestCode(true),
+              "a code the words painter starts is held whole");
+static_assert(wordsStoreMargin >= leastCopy && wordsStoreMargin >= rleLongestCount,
+              "the words painter's stores of a 255-pixel code stay within its store margin");
+
+void fillWide(uint8_t* out, int32_t pixels, uint64_t pattern) {
+    for (int32_t i = 0; i < leastFill; i += static_cast<int32_t>(sizeof pattern)) {
+        std::memcpy(out + i, &pattern, sizeof pattern);
+    }
+    for (int32_t i = leastFill; i < pixels; i += wideBytes) {
+        std::memcpy(out + i, &pattern, sizeof pattern);
+        std::memcpy(out + i + sizeof pattern, &pattern, sizeof pattern);
+    }
+}
+
+void copyWide(uint8_t* out, const uint8_t* data, int32_t pixels) {
+    std::memcpy(out, data, leastCopy);
+    for (int32_t i = leastCopy; i < pixels; i += wideBytes) {
+        std::memcpy(out + i, data + i, wideBytes);
+    }
+}
+
+// The bytes of a run of `value`: its two halves alternately for RLE4.
+uint64_t runPattern(bool nibbles, uint8_t factor, uint8_t value) {
+    if (!nibbles) {
+        return value * 0x0101010101010101ULL;
+    }
+    const uint8_t pair[2] = {static_cast<uint8_t>((value >> 4) * factor), static_cast<uint8_t>((value & 0x0F) * factor)};
+    uint16_t both = 0;
+    std::memcpy(&both, pair, sizeof both);
+    return both * 0x0001000100010001ULL;
+}
+
+// The painter's fields are held in locals in every painter: a store into the row could change
+// the span's.
+template <bool nibbles>
+void paintWords(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    const uint8_t factor = span->factor;
+    while (next <= lastCode && out <= lastOut) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        if (count != rleEscape) {
+            if (!nibbles && count > longFill) {
+                std::memset(out, value, count);
+            } else {
+                fillWide(out, count, runPattern(nibbles, factor, value));
+            }
+            next += rleCodeBytes;
+            out += count;
+            continue;
+        }
+        if (value < rleShortestAbsolute) {
+            break;
+        }
+        const uint8_t* const data = next + rleCodeBytes;
+        if (nibbles) {
+            unpackNibbles(out, data, value, factor);
+        } else {
+            copyWide(out, data, value);
+        }
+        next = data + rleAbsoluteRunBytes(nibbles, value);
+        out += value;
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter words8 = {paintWords<false>, wordsLoadMargin<false>, wordsStoreMargin};
+const RlePainter words4 = {paintWords<true>, wordsLoadMargin<true>, wordsStoreMargin};
+
+#if defined(vectorLoopRuns)
+// Sixteen pixels of a run of `value`: the value (RLE8), or its two halves alternately (RLE4).
+template <bool nibbles>
+VECTOR_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
+    if (!nibbles) {
+        return _mm_set1_epi8(static_cast<char>(value));
+    }
+    const int32_t high = (value >> 4) * factor;
+    const int32_t low = (value & 0x0F) * factor;
+    return _mm_set1_epi16(static_cast<int16_t>(high | low << 8));
+}
+
+// Sixteen pixels of packed 4-bit data: the high halves by a shift in 16-bit lanes, masked to
+// four bits, interleaved with the low halves, and the factor multiplied in 16-bit lanes (no
+// pixel exceeds 255 after it, so nothing carries into the next byte).
+VECTOR_LOOP inline __m128i nibblePixels(__m128i bytes, __m128i scale, bool high) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i highs = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4);
+    const __m128i lows = _mm_and_si128(bytes, low4);
+    return _mm_mullo_epi16(high ? _mm_unpackhi_epi8(highs, lows) : _mm_unpacklo_epi8(highs, lows), scale);
+}
+
+// Short codes: a run or an absolute run of at most 16 pixels, each painted with one 16-byte
+// store, an absolute run's data taken with one load (RLE4: 8 bytes, 16 pixels). Nearly every
+// code of a dithered picture is one; longer codes are left to the decoder.
+const int32_t shortPixels = 16;
+template <bool nibbles>
+constexpr int32_t shortLoadMargin = rleCodeBytes + (nibbles ? 8 : wideBytes);
+const int32_t shortStoreMargin = wideBytes;
+static_assert(shortLoadMargin<false> >= rleCodeBytes + rleAbsoluteRunBytes(false, shortPixels) &&
+                  shortLoadMargin<false> >= rleCodeBytes + rleAbsoluteRunBytes(false, shortPixels - 1),
+              "a short RLE8 code is held whole");
+static_assert(shortLoadMargin<true> >= rleCodeBytes + rleAbsoluteRunBytes(true, shortPixels) &&
+                  shortLoadMargin<true> >= rleCodeBytes + rleAbsoluteRunBytes(true, shortPixels - 1),
+              "a short RLE4 code is held whole");
+static_assert(shortStoreMargin >= shortPixels, "a short code's pixels lie within its one store");
+
+// One short code at `next`, painted at `out`, both moved past it; false, with nothing painted
+// and nothing moved, for any other code.
+template <bool nibbles>
+VECTOR_LOOP inline bool paintShortCode(const uint8_t*& next, uint8_t*& out, uint8_t factor, __m128i scale) {
+    const uint8_t count = next[0];
+    const uint8_t value = next[1];
+    if (static_cast<uint8_t>(count - 1) < shortPixels) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), runPixels<nibbles>(value, factor));
+        next += rleCodeBytes;
+        out += count;
+        return true;
+    }
+    if (count != rleEscape || static_cast<uint8_t>(value - rleShortestAbsolute) > shortPixels - rleShortestAbsolute) {
+        return false;
+    }
+    const uint8_t* const data = next + rleCodeBytes;
+    const __m128i pixels = nibbles ? nibblePixels(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data)), scale, false)
+                                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+    next = data + rleAbsoluteRunBytes(nibbles, value);
+    out += value;
+    return true;
+}
+
+template <bool nibbles>
+VECTOR_LOOP void paintShortCodes(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    const uint8_t factor = span->factor;
+    const __m128i scale = _mm_set1_epi16(factor);
+    while (next <= lastCode && out <= lastOut && paintShortCode<nibbles>(next, out, factor, scale)) {
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter shortCodes8 = {paintShortCodes<false>, shortLoadMargin<false>, shortStoreMargin};
+const RlePainter shortCodes4 = {paintShortCodes<true>, shortLoadMargin<true>, shortStoreMargin};
+
+// Any codes: every run and absolute run in 16-byte steps, a run in whole stores of its
+// pattern, at least leastRun pixels, an absolute run in steps of 16 data bytes (RLE4: 32
+// pixels), at least leastAbsolute pixels. Nearly all runs of a photograph and most of its
+// absolute runs fit the least, so that their lengths seldom decide a branch; a screenshot's
+// longer runs take the loop.
+const int32_t leastRun = 2 * wideBytes;
+const int32_t leastAbsolute = 8 * wideBytes;
+template <bool nibbles>
+constexpr int32_t stepPixels = nibbles ? 2 * wideBytes : wideBytes;
+template <bool nibbles>
+constexpr int32_t anyLoadMargin = rleCodeBytes + mostStored / stepPixels<nibbles> * wideBytes;
+const int32_t anyStoreMargin = mostStored;
+static_assert(anyLoadMargin<false> >= longestCode(false) && anyLoadMargin<true> >= longestCode(true),
+              "a code the any-codes painter starts is held whole");
+static_assert(mostStored % stepPixels<true> == 0 && anyStoreMargin >= leastAbsolute && anyStoreMargin >= leastRun,
+              "a 255-pixel code's whole steps stay within the any-codes painter's margins");
+
+// A run's `pixels` in whole stores, at least leastRun of them.
+VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t pixels, __m128i pattern) {
+    for (int32_t i = 0; i < leastRun; i += wideBytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+    }
+    for (int32_t i = leastRun; i < pixels; i += wideBytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+    }
+}
+
+// Sixteen data bytes stored as pixels: 16 (RLE8) or 32 (RLE4).
+template <bool nibbles>
+VECTOR_LOOP inline void paintData(uint8_t* out, const uint8_t* data, __m128i scale) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    if (!nibbles) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), nibblePixels(bytes, scale, false));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + wideBytes), nibblePixels(bytes, scale, true));
+}
+
+// An absolute run's `pixels` in whole steps, at least leastAbsolute of them.
+template <bool nibbles>
+VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t pixels, __m128i scale) {
+    const int32_t step = stepPixels<nibbles>;
+    for (int32_t i = 0; i < leastAbsolute / step; ++i) {
+        paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+    }
+    for (int32_t i = leastAbsolute / step; i * step < pixels; ++i) {
+        paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
+    }
+}
+
+template <bool nibbles>
+VECTOR_LOOP void paintAnyCodes(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    const uint8_t factor = span->factor;
+    const __m128i scale = _mm_set1_epi16(factor);
+    while (next <= lastCode && out <= lastOut) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        if (count != rleEscape) {
+            paintRun(out, count, runPixels<nibbles>(value, factor));
+            next += rleCodeBytes;
+            out += count;
+            continue;
+        }
+        if (value < rleShortestAbsolute) {
+            break;
+        }
+        paintAbsolute<nibbles>(out, next + rleCodeBytes, value, scale);
+        next += rleCodeBytes + rleAbsoluteRunBytes(nibbles, value);
+        out += value;
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter anyCodes8 = {paintAnyCodes<false>, anyLoadMargin<false>, anyStoreMargin};
+const RlePainter anyCodes4 = {paintAnyCodes<true>, anyLoadMargin<true>, anyStoreMargin};
+
+// Run groups: eight RLE8 runs, sixteen bytes of codes, that paint 16 pixels or fewer in all,
+// painted with one byte shuffle and one store, each pixel taking the value byte of the run
+// whose span holds it; any other code as a short code. Where runs of one or two pixels follow
+// one another, as in a dithered picture written without absolute runs, a group takes the
+// place of eight steps that each wait on the one before.
+const int32_t groupRuns = 8;
+const int32_t groupLoadMargin = shortLoadMargin<false>;
+const int32_t groupStoreMargin = shortStoreMargin;
+static_assert(groupLoadMargin >= groupRuns * rleCodeBytes, "a group's codes are held whole");
+static_assert(groupStoreMargin >= wideBytes, "a group's one store stays within the store margin");
+
+WIDE_VECTOR_LOOP void paintRunGroups(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    const __m128i scale = _mm_set1_epi16(1);
+    const __m128i countBytes = _mm_set1_epi16(0x00FF);
+    const __m128i zero = _mm_setzero_si128();
+    // Each pixel's place in the group, counted from 1.
+    const __m128i places = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    while (next <= lastCode && out <= lastOut) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+        const __m128i counts = _mm_and_si128(codes, countBytes);
+        // Where each run ends: the counts added up, in 16-bit lanes.
+        __m128i ends = _mm_add_epi16(counts, _mm_slli_si128(counts, 2));
+        ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 4));
+        ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 8));
+        const int32_t painted = _mm_extract_epi16(ends, groupRuns - 1);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(counts, zero)) == 0 && painted <= wideBytes) {
+            // For each pixel, the runs that end at or before it: the one that holds it is next.
+            const __m128i endBytes = _mm_packus_epi16(ends, ends);
+            __m128i run = zero;
+            for (int32_t i = 0; i < groupRuns; ++i) {
+                const __m128i end = _mm_shuffle_epi8(endBytes, _mm_set1_epi8(static_cast<char>(i)));
+                run = _mm_sub_epi8(run, _mm_cmpgt_epi8(places, end));
+            }
+            // Run r's value is byte 2r + 1 of the codes. Past the group's pixels r is 8, and
+            // the shuffle, which reads the low four bits, paints run 0's value there.
+            const __m128i valueBytes = _mm_add_epi8(_mm_add_epi8(run, run), _mm_set1_epi8(1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(codes, valueBytes));
+            next += groupRuns * rleCodeBytes;
+            out += painted;
+            continue;
+        }
+        if (!paintShortCode<false>(next, out, 1, scale)) {
+            break;
+        }
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter runGroups8 = {paintRunGroups, groupLoadMargin, groupStoreMargin};
+
+// Dense: RLE8 codes where a run is followed by an absolute run two times in three at random, as
+// in a photograph that an encoder wrote with absolute runs, where a mispredicted branch on which
+// of the two comes costs more than a code takes to paint. Each step paints an absolute run if
+// the code is one and nothing if it is a run, by masks alone (the bytes after a run's code are
+// loaded and stored either way, past the cursor, where the codes that follow paint over them),
+// then the run that nearly always follows, by a branch that seldom fails. Each code's place
+// follows from the two bytes before it and waits on no choice; 32-byte stores keep the steps
+// within what the processor stores in the time. A step is two codes: its margins are an
+// absolute run's loads and stores followed by a run's.
+const int32_t denseWide = 2 * wideBytes;
+const int32_t leastDense = 4 * denseWide;
+// A code of 255 pixels in whole 32-byte stores, and an absolute run's loads of as many bytes.
+const int32_t denseStored = (rleLongestCount + denseWide - 1) / denseWide * denseWide;
+const int32_t denseLoadMargin = rleCodeBytes + denseStored + rleCodeBytes;
+const int32_t denseStoreMargin = rleLongestCount + denseStored;
+static_assert(denseLoadMargin >= longestCode(false) + rleCodeBytes, "a step's two codes are held whole");
+static_assert(denseStored >= leastDense && denseStoreMargin >= 2 * rleLongestCount,
+              "a step's stores and pixels stay within the dense painter's store margin");
+
+WIDE_VECTOR_LOOP void paintDense(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    while (next <= lastCode && out <= lastOut) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        // Read as a big-endian word, an escape other than an absolute run is the only code
+        // below 3: one test, seldom taken, where two would branch on the kind of code.
+        if ((count << 8 | value) <= rleDelta) {
+            break;
+        }
+        // All ones for an absolute run (its count byte is 0), else 0.
+        const intptr_t absolute = (static_cast<intptr_t>(count) - 1) >> (8 * sizeof(intptr_t) - 1);
+        const int32_t painting = value & static_cast<int32_t>(absolute);
+        const uint8_t* const data = next + rleCodeBytes;
+        next += (rleCodeBytes + rleAbsoluteRunBytes(false, value)) & absolute;
+        for (int32_t i = 0; i < leastDense; i += denseWide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        }
+        for (int32_t i = leastDense; i < painting; i += denseWide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+        }
+        out += painting;
+        const uint8_t runCount = next[0];
+        if (runCount == rleEscape) {
+            continue;
+        }
+        const __m256i pattern = _mm256_set1_epi8(static_cast<char>(next[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pattern);
+        for (int32_t i = denseWide; i < runCount; i += denseWide) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pattern);
+        }
+        next += rleCodeBytes;
+        out += runCount;
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter dense8 = {paintDense, denseLoadMargin, denseStoreMargin};
+#endif
+
+}  // namespace
+
+const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
+    if (kind == rlePaintWords) {
+        return nibbles ? &words4 : &words8;
+    }
+#if defined(vectorLoopRuns)
+    if (!vectorLoopRuns()) {
+        return nullptr;
+    }
+    switch (kind) {
+        case rlePaintShortCodes:
+            return nibbles ? &shortCodes4 : &shortCodes8;
+        case rlePaintAnyCodes:
+            return nibbles ? &anyCodes4 : &anyCodes8;
+        case rlePaintRunGroups:
+            return nibbles || !wideVectorsRun ? nullptr : &runGroups8;
+        case rlePaintDense:
+            return nibbles || !wideVectorsRun ? nullptr : &dense8;
+        default:
+            return nullptr;
+    }
+#else
+    return nullptr;
+#endif
+}
+
+RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool nibbles) {
+#if defined(vectorLoopRuns)
+    if (!vectorLoopRuns()) {
+        return rlePaintWords;
+    }
+    int32_t codes = 0;
+    int32_t absolutes = 0;
+    int32_t longCodes = 0;
+    const uint8_t* const sampleEnd = end - next > rleSampleBytes ? next + rleSampleBytes : end;
+    while (sampleEnd - next >= rleCodeBytes) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        if (count == rleEscape && value < rleShortestAbsolute) {
+            break;
+        }
+        const int32_t pixels = count != rleEscape ? count : value;
+        absolutes += count == rleEscape;
+        longCodes += pixels > shortPixels;
+        ++codes;
+        next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(nibbles, value));
+    }
+    if (4 * longCodes > codes) {
+        return rlePaintAnyCodes;
+    }
+    if (!nibbles && wideVectorsRun) {
+        if (4 * absolutes >= codes && absolutes > 0) {
+            return rlePaintDense;
+        }
+        if (absolutes == 0) {
+            return rlePaintRunGroups;
+        }
+    }
+    return rlePaintShortCodes;
+#else
+    return rlePaintWords;
+#endif
+}
