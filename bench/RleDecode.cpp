@@ -25,9 +25,8 @@ struct Painter {
     RlePainterKind kind;
 };
 const Painter painters[] = {
-    {"none", rlePaintNone},          {"chosen", rlePaintByCodes}, {"short", rlePaintShortCodes},
-    {"groups", rlePaintRunGroups},   {"any", rlePaintAnyCodes},   {"dense", rlePaintDense},
-    {"words", rlePaintWords},
+    {"none", rlePaintNone},        {"chosen", rlePaintByCodes}, {"short", rlePaintShortCodes},
+    {"groups", rlePaintRunGroups}, {"any", rlePaintAnyCodes},   {"words", rlePaintWords},
 };
 
 uint32_t le32(const uint8_t* p) {

@@ -34,6 +34,7 @@ struct RleRow {
     uint8_t factor;     // RLE4: a pixel v is stored as v × factor
     int32_t column;     // the cursor; it stops at the bound
     bool chosen;        // the painters below are chosen
+    int32_t unpainted;  // codes still to be taken one by one before the painters are tried again
     // The painters, tried in turn: one for the row's codes, then one with short margins that
     // takes on near the ends of the row and of the held bytes; null where none.
     const RlePainter* painters[2];
@@ -158,11 +159,18 @@ void choosePainters(RleRow& row, const uint8_t* next, const uint8_t* end) {
     row.chosen = true;
 }
 
+// Codes taken one by one after the painters took none: a code they leave, a long run where only
+// the short painter is named, or the tail of a row, is most often followed by more, and trying
+// the painters on each would cost more than the code.
+const int32_t unpaintedRun = 4;
+
 // Each painter is handed the held codes only where its margins hold: that is all the room it
 // checks for. The bound is at most lineBytes, so room below it is room in the row as well.
-void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
+// False when they took no code.
+bool paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
     const uint8_t* next = nullptr;
     const uint8_t* const end = heldBytes(globals, &next);
+    const uint8_t* const heldNext = next;
     if (!row.chosen) {
         choosePainters(row, next, end);
     }
@@ -176,7 +184,9 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
         next = span.next;
         row.column = static_cast<int32_t>(span.out - row.pixels);
     }
+    const bool painted = next != heldNext;
     takeHeldUpTo(globals, next);
+    return painted;
 }
 
 // The grammar of the stream, for one row: every code of the row is taken here, by a painter
@@ -198,7 +208,11 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     while (state != rleRowDone && state != rleStreamDone) {
         switch (state) {
             case rlePainting:
-                paintHeldCodes(globals, row);
+                if (row.unpainted > 0) {
+                    --row.unpainted;
+                } else if (!paintHeldCodes(globals, row)) {
+                    row.unpainted = unpaintedRun;
+                }
                 state = rleTakingCode;
                 break;
             case rleTakingCode:
@@ -241,12 +255,12 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0, false, {nullptr, nullptr}};
+    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0, false, 0, {nullptr, nullptr}};
     decodeRleRow(globals, target);
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0, false, {nullptr, nullptr}};
+    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0, false, 0, {nullptr, nullptr}};
     decodeRleRow(globals, target);
 }
 

@@ -322,67 +322,6 @@ WIDE_VECTOR_LOOP void paintRunGroups(RleSpan* span) {
 
 const RlePainter runGroups8 = {paintRunGroups, groupLoadMargin, groupStoreMargin};
 
-// Dense: RLE8 codes where a run is followed by an absolute run two times in three at random, as
-// in a photograph that an encoder wrote with absolute runs, where a mispredicted branch on which
-// of the two comes costs more than a code takes to paint. Each step paints an absolute run if
-// the code is one and nothing if it is a run, by masks alone (the bytes after a run's code are
-// loaded and stored either way, past the cursor, where the codes that follow paint over them),
-// then the run that nearly always follows, by a branch that seldom fails. Each code's place
-// follows from the two bytes before it and waits on no choice; 32-byte stores keep the steps
-// within what the processor stores in the time. A step is two codes: its margins are an
-// absolute run's loads and stores followed by a run's.
-const int32_t denseWide = 2 * wideBytes;
-const int32_t leastDense = 4 * denseWide;
-// A code of 255 pixels in whole 32-byte stores, and an absolute run's loads of as many bytes.
-const int32_t denseStored = (rleLongestCount + denseWide - 1) / denseWide * denseWide;
-const int32_t denseLoadMargin = rleCodeBytes + denseStored + rleCodeBytes;
-const int32_t denseStoreMargin = rleLongestCount + denseStored;
-static_assert(denseLoadMargin >= longestCode(false) + rleCodeBytes, "a step's two codes are held whole");
-static_assert(denseStored >= leastDense && denseStoreMargin >= 2 * rleLongestCount,
-              "a step's stores and pixels stay within the dense painter's store margin");
-
-WIDE_VECTOR_LOOP void paintDense(RleSpan* span) {
-    const uint8_t* next = span->next;
-    uint8_t* out = span->out;
-    const uint8_t* const lastCode = span->lastCode;
-    const uint8_t* const lastOut = span->lastOut;
-    while (next <= lastCode && out <= lastOut) {
-        const uint8_t count = next[0];
-        const uint8_t value = next[1];
-        // Read as a big-endian word, an escape other than an absolute run is the only code
-        // below 3: one test, seldom taken, where two would branch on the kind of code.
-        if ((count << 8 | value) <= rleDelta) {
-            break;
-        }
-        // All ones for an absolute run (its count byte is 0), else 0.
-        const intptr_t absolute = (static_cast<intptr_t>(count) - 1) >> (8 * sizeof(intptr_t) - 1);
-        const int32_t painting = value & static_cast<int32_t>(absolute);
-        const uint8_t* const data = next + rleCodeBytes;
-        next += (rleCodeBytes + rleAbsoluteRunBytes(false, value)) & absolute;
-        for (int32_t i = 0; i < leastDense; i += denseWide) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
-        }
-        for (int32_t i = leastDense; i < painting; i += denseWide) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
-        }
-        out += painting;
-        const uint8_t runCount = next[0];
-        if (runCount == rleEscape) {
-            continue;
-        }
-        const __m256i pattern = _mm256_set1_epi8(static_cast<char>(next[1]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pattern);
-        for (int32_t i = denseWide; i < runCount; i += denseWide) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pattern);
-        }
-        next += rleCodeBytes;
-        out += runCount;
-    }
-    span->next = next;
-    span->out = out;
-}
-
-const RlePainter dense8 = {paintDense, denseLoadMargin, denseStoreMargin};
 #endif
 
 }  // namespace
@@ -402,8 +341,6 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
             return nibbles ? &anyCodes4 : &anyCodes8;
         case rlePaintRunGroups:
             return nibbles || !wideVectorsRun ? nullptr : &runGroups8;
-        case rlePaintDense:
-            return nibbles || !wideVectorsRun ? nullptr : &dense8;
         default:
             return nullptr;
     }
@@ -414,6 +351,7 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
 
 RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool nibbles) {
 #if defined(vectorLoopRuns)
+    const int32_t leastSample = 8;
     if (!vectorLoopRuns()) {
         return rlePaintWords;
     }
@@ -424,6 +362,10 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
     while (sampleEnd - next >= rleCodeBytes) {
         const uint8_t count = next[0];
         const uint8_t value = next[1];
+        if (count == rleEscape && value == rleDelta) {
+            next += 2 * rleCodeBytes;  // a move, which paints nothing
+            continue;
+        }
         if (count == rleEscape && value < rleShortestAbsolute) {
             break;
         }
@@ -433,16 +375,17 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         ++codes;
         next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(nibbles, value));
     }
-    if (4 * longCodes > codes) {
+    // Short codes alone, or nearly: one store a code, or a group of runs a store. A row that
+    // ends within a few codes takes the painter of any codes, as does one whose first codes are
+    // too few to tell. A code longer
+    // than the short painters take, one in 16, or absolute runs among the runs, one in 8, cost
+    // the short painters more in the codes they leave to the decoder, or in the branch between
+    // the two kinds, than the wider stores of every code cost the painter of any codes.
+    if (codes < leastSample || 16 * longCodes > codes || 8 * absolutes > codes) {
         return rlePaintAnyCodes;
     }
-    if (!nibbles && wideVectorsRun) {
-        if (4 * absolutes >= codes && absolutes > 0) {
-            return rlePaintDense;
-        }
-        if (absolutes == 0) {
-            return rlePaintRunGroups;
-        }
+    if (!nibbles && absolutes == 0 && wideVectorsRun) {
+        return rlePaintRunGroups;
     }
     return rlePaintShortCodes;
 #else

@@ -88,6 +88,5 @@ struct NamedPainter {
 };
 const NamedPainter namedRlePainters[] = {
     {"each row's choice", rlePaintByCodes}, {"no painter", rlePaintNone},    {"short codes", rlePaintShortCodes},
-    {"run groups", rlePaintRunGroups},      {"any codes", rlePaintAnyCodes}, {"dense", rlePaintDense},
-    {"words", rlePaintWords},
+    {"run groups", rlePaintRunGroups},      {"any codes", rlePaintAnyCodes}, {"words", rlePaintWords},
 };

@@ -158,7 +158,6 @@ TEST(RlePainterMarginTest, ThePaintersOfTheProcessorAreThere) {
     EXPECT_NE(rlePainter(rlePaintShortCodes, false), nullptr);
     EXPECT_NE(rlePainter(rlePaintAnyCodes, true), nullptr);
 #endif
-    EXPECT_EQ(rlePainter(rlePaintDense, true), nullptr);
     EXPECT_EQ(rlePainter(rlePaintRunGroups, true), nullptr);
 }
 
