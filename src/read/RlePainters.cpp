@@ -267,16 +267,36 @@ VECTOR_LOOP void paintAnyCodes(RleSpan* span) {
 const RlePainter anyCodes8 = {paintAnyCodes<false>, anyLoadMargin<false>, anyStoreMargin};
 const RlePainter anyCodes4 = {paintAnyCodes<true>, anyLoadMargin<true>, anyStoreMargin};
 
-// Run groups: eight RLE8 runs, sixteen bytes of codes, that paint 16 pixels or fewer in all,
-// painted with one byte shuffle and one store, each pixel taking the value byte of the run
-// whose span holds it; any other code as a short code. Where runs of one or two pixels follow
-// one another, as in a dithered picture written without absolute runs, a group takes the
-// place of eight steps that each wait on the one before.
+// Run groups: up to eight RLE8 runs, sixteen bytes of codes, those before any escape among
+// them that end within 16 pixels, painted with one byte shuffle and one store, each pixel
+// taking the value byte of the run whose span holds it; a code that begins no group is taken
+// as a short code. Where runs of one or two pixels follow one another, as in a dithered
+// picture written without absolute runs, a group takes the place of as many steps that each
+// wait on the one before. Where all eight fit, as they mostly do there, the next group's place
+// is known before this one's counts are added up, and waits on nothing.
 const int32_t groupRuns = 8;
 const int32_t groupLoadMargin = shortLoadMargin<false>;
 const int32_t groupStoreMargin = shortStoreMargin;
 static_assert(groupLoadMargin >= groupRuns * rleCodeBytes, "a group's codes are held whole");
 static_assert(groupStoreMargin >= wideBytes, "a group's one store stays within the store margin");
+
+// The group's pixels from its codes and where each of its runs ends (in 16-bit lanes).
+WIDE_VECTOR_LOOP inline void paintGroup(uint8_t* out, __m128i codes, __m128i endLanes) {
+    // Each pixel's place in the group, counted from 1.
+    const __m128i places = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    // For each pixel, the runs that end at or before it: the one that holds it is next. Ends
+    // past 127 saturate there, which keeps them above every place in the signed compare.
+    const __m128i endBytes = _mm_packs_epi16(endLanes, endLanes);
+    __m128i run = _mm_setzero_si128();
+    for (int32_t i = 0; i < groupRuns; ++i) {
+        const __m128i end = _mm_shuffle_epi8(endBytes, _mm_set1_epi8(static_cast<char>(i)));
+        run = _mm_sub_epi8(run, _mm_cmpgt_epi8(places, end));
+    }
+    // Run r's value is byte 2r + 1 of the codes. Past the group's pixels the store means
+    // nothing: the shuffle reads the low four bits of any index there.
+    const __m128i valueBytes = _mm_add_epi8(_mm_add_epi8(run, run), _mm_set1_epi8(1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(codes, valueBytes));
+}
 
 WIDE_VECTOR_LOOP void paintRunGroups(RleSpan* span) {
     const uint8_t* next = span->next;
@@ -285,36 +305,37 @@ WIDE_VECTOR_LOOP void paintRunGroups(RleSpan* span) {
     const uint8_t* const lastOut = span->lastOut;
     const __m128i scale = _mm_set1_epi16(1);
     const __m128i countBytes = _mm_set1_epi16(0x00FF);
-    const __m128i zero = _mm_setzero_si128();
-    // Each pixel's place in the group, counted from 1.
-    const __m128i places = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    const __m128i pastStore = _mm_set1_epi16(wideBytes + 1);
+    const uint32_t allRuns = 0xFFFF;  // two mask bits a run
+    alignas(16) uint16_t ends[groupRuns];
     while (next <= lastCode && out <= lastOut) {
         const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
         const __m128i counts = _mm_and_si128(codes, countBytes);
-        // Where each run ends: the counts added up, in 16-bit lanes.
-        __m128i ends = _mm_add_epi16(counts, _mm_slli_si128(counts, 2));
-        ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 4));
-        ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 8));
-        const int32_t painted = _mm_extract_epi16(ends, groupRuns - 1);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(counts, zero)) == 0 && painted <= wideBytes) {
-            // For each pixel, the runs that end at or before it: the one that holds it is next.
-            const __m128i endBytes = _mm_packus_epi16(ends, ends);
-            __m128i run = zero;
-            for (int32_t i = 0; i < groupRuns; ++i) {
-                const __m128i end = _mm_shuffle_epi8(endBytes, _mm_set1_epi8(static_cast<char>(i)));
-                run = _mm_sub_epi8(run, _mm_cmpgt_epi8(places, end));
-            }
-            // Run r's value is byte 2r + 1 of the codes. Past the group's pixels r is 8, and
-            // the shuffle, which reads the low four bits, paints run 0's value there.
-            const __m128i valueBytes = _mm_add_epi8(_mm_add_epi8(run, run), _mm_set1_epi8(1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(codes, valueBytes));
+        // Where each run ends: the counts added up.
+        __m128i endLanes = _mm_add_epi16(counts, _mm_slli_si128(counts, 2));
+        endLanes = _mm_add_epi16(endLanes, _mm_slli_si128(endLanes, 4));
+        endLanes = _mm_add_epi16(endLanes, _mm_slli_si128(endLanes, 8));
+        // The group: the runs before the first escape or the first run that ends past the store.
+        const __m128i inGroup =
+            _mm_andnot_si128(_mm_cmpeq_epi16(counts, _mm_setzero_si128()), _mm_cmplt_epi16(endLanes, pastStore));
+        const uint32_t laneBits = static_cast<uint32_t>(_mm_movemask_epi8(inGroup));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), endLanes);
+        if (laneBits == allRuns) {
+            paintGroup(out, codes, endLanes);
             next += groupRuns * rleCodeBytes;
-            out += painted;
+            out += ends[groupRuns - 1];
             continue;
         }
-        if (!paintShortCode<false>(next, out, 1, scale)) {
-            break;
+        const int32_t runs = __builtin_ctz(~laneBits) / 2;
+        if (runs == 0) {
+            if (!paintShortCode<false>(next, out, 1, scale)) {
+                break;
+            }
+            continue;
         }
+        paintGroup(out, codes, endLanes);
+        next += runs * rleCodeBytes;
+        out += ends[runs - 1];
     }
     span->next = next;
     span->out = out;

@@ -69,6 +69,7 @@ std::vector<Probe> probesFor(bool nibbles) {
         {"an absolute run of 16", absoluteRun(nibbles, 16), 16},
         {"a run of 16", run16, 16},
         {"eight runs of two", eightRunsOfTwo, 16},
+        {"a run of one, then runs of 200", Bytes{0x01, 0x2A, 0xC8, 0x3B, 0xC8, 0x4C, 0xC8, 0x5D}, 601},
     };
 }
 
