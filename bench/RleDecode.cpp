@@ -1,7 +1,7 @@
 // The RLE decoder alone on a file's code stream, once with each painter named and once with
-// the choice left to the codes:  rle_decode FILE [N]  prints, for each, the median
+// the choice left to the codes:  rle_decode FILE [N [PAINTER]]  prints, for each, the median
 // milliseconds of N decodings (after one untimed), and "differs" where a painter's pixels are
-// not those of the code-by-code reading. The rows are decoded as ReadContinue does, band by
+// not those of the code-by-code reading; PAINTER, one of the names printed, times that alone. The rows are decoded as ReadContinue does, band by
 // band with the file buffer opened and settled around each band, into one image in memory.
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct Painter {
 };
 const Painter painters[] = {
     {"none", rlePaintNone},        {"chosen", rlePaintByCodes}, {"short", rlePaintShortCodes},
-    {"groups", rlePaintRunGroups}, {"any", rlePaintAnyCodes},   {"words", rlePaintWords},
+    {"mixed", rlePaintMixedCodes}, {"groups", rlePaintRunGroups}, {"any", rlePaintAnyCodes},
+    {"words", rlePaintWords},
 };
 
 uint32_t le32(const uint8_t* p) {
@@ -65,7 +67,7 @@ bool decodeFile(int file, const BmpInfo& info, uint32_t bitsOffset, std::vector<
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: rle_decode FILE [N]\n");
+        std::fprintf(stderr, "usage: rle_decode FILE [N [PAINTER]]\n");
         return 2;
     }
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
@@ -100,6 +102,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const Painter& painter : painters) {
+        if (argc > 3 && std::strcmp(argv[3], painter.name) != 0) {
+            continue;
+        }
         nameRlePainter(painter.kind);
         std::vector<double> ms;
         bool same = true;

@@ -185,6 +185,43 @@ VECTOR_LOOP void paintShortCodes(RleSpan* span) {
 const RlePainter shortCodes8 = {paintShortCodes<false>, shortLoadMargin<false>, shortStoreMargin};
 const RlePainter shortCodes4 = {paintShortCodes<true>, shortLoadMargin<true>, shortStoreMargin};
 
+// Mixed codes: RLE8 runs and absolute runs of at most 16 pixels in any order, as an encoder
+// writes a dithered picture with short absolute runs, each painted with one 16-byte store of
+// either the run's value or the data after the code, chosen by a mask: a branch on which of
+// the two comes would fail about as often as not. The next code's place is added up from the
+// code's two bytes alike. Its margins are the short codes'.
+const int32_t mixedLoadMargin = shortLoadMargin<false>;
+const int32_t mixedStoreMargin = shortStoreMargin;
+
+VECTOR_LOOP void paintMixedCodes(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    while (next <= lastCode && out <= lastOut) {
+        const uint32_t count = next[0];
+        const uint32_t value = next[1];
+        // All ones for an absolute run (its count byte is 0), else 0.
+        const uint32_t absolute = 0u - (count == rleEscape);
+        const uint32_t pixels = count | (value & absolute);
+        // A run or an absolute run of 1 to 16 pixels (an escape below 3 is neither).
+        if (pixels - 1 >= static_cast<uint32_t>(shortPixels) || (absolute & (value < rleShortestAbsolute))) {
+            break;
+        }
+        const __m128i choice = _mm_set1_epi8(static_cast<char>(absolute));
+        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + rleCodeBytes));
+        const __m128i run = _mm_set1_epi8(static_cast<char>(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_and_si128(choice, data), _mm_andnot_si128(choice, run)));
+        next += rleCodeBytes + ((value + (value & 1)) & absolute);
+        out += pixels;
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter mixedCodes8 = {paintMixedCodes, mixedLoadMargin, mixedStoreMargin};
+
 // Any codes: every run and absolute run in 16-byte steps, a run in whole stores of its
 // pattern, at least leastRun pixels, an absolute run in steps of 16 data bytes (RLE4: 32
 // pixels), at least leastAbsolute pixels. Nearly all runs of a photograph and most of its
@@ -360,6 +397,8 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
             return nibbles ? &shortCodes4 : &shortCodes8;
         case rlePaintAnyCodes:
             return nibbles ? &anyCodes4 : &anyCodes8;
+        case rlePaintMixedCodes:
+            return nibbles ? nullptr : &mixedCodes8;
         case rlePaintRunGroups:
             return nibbles || !wideVectorsRun ? nullptr : &runGroups8;
         default:
@@ -396,14 +435,17 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         ++codes;
         next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(nibbles, value));
     }
-    // Short codes alone, or nearly: one store a code, or a group of runs a store. A row that
-    // ends within a few codes takes the painter of any codes, as does one whose first codes are
-    // too few to tell. A code longer
-    // than the short painters take, one in 16, or absolute runs among the runs, one in 8, cost
-    // the short painters more in the codes they leave to the decoder, or in the branch between
-    // the two kinds, than the wider stores of every code cost the painter of any codes.
-    if (codes < leastSample || 16 * longCodes > codes || 8 * absolutes > codes) {
+    // Short codes alone, or nearly: one store a code, or a group of runs a store; with
+    // absolute runs among them, one in 8 or more, RLE8 takes the mixed painter, whose mask costs
+    // less than the branch between the two kinds. A code longer than the short painters take,
+    // one in 16, costs them more in the codes they leave to the decoder than the wider stores
+    // of every code cost the painter of any codes, which also takes RLE4 mixed with absolute
+    // runs, and a row whose first codes are too few to tell.
+    if (codes < leastSample || 16 * longCodes > codes) {
         return rlePaintAnyCodes;
+    }
+    if (8 * absolutes > codes) {
+        return nibbles ? rlePaintAnyCodes : rlePaintMixedCodes;
     }
     if (!nibbles && absolutes == 0 && wideVectorsRun) {
         return rlePaintRunGroups;

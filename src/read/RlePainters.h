@@ -34,7 +34,8 @@ struct RlePainter {
 enum RlePainterKind {
     rlePaintNone,        // the decoder's own code-by-code reading alone
     rlePaintShortCodes,  // runs and absolute runs of at most 16 pixels, one 16-byte store each
-    rlePaintRunGroups,   // RLE8 runs eight at a time where the eight paint 16 pixels or fewer (AVX)
+    rlePaintMixedCodes,  // RLE8 runs and absolute runs of at most 16 pixels, without a branch between
+    rlePaintRunGroups,   // RLE8 runs up to eight at a time where they paint 16 pixels or fewer (AVX)
     rlePaintAnyCodes,    // every run and absolute run, in 16-byte steps
     rlePaintWords,       // every run and absolute run in 32-bit words, for processors without SSE2
     rlePaintByCodes,     // tests: no painter named, the decoder picks
@@ -46,7 +47,8 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles);
 // Held bytes that the choice of a row's painter looks at: its first codes, up to this many.
 const int32_t rleSampleBytes = 64;
 
-// The painter for the codes held in [next, end), from what its first codes are: long codes or
-// absolute runs (a screenshot, or a picture an encoder wrote with absolute runs), or short runs
-// alone (a dithered picture written without them); one this processor runs.
+// The painter for the codes held in [next, end), from what its first codes are: long codes (a
+// screenshot, or a picture an encoder wrote with long absolute runs), short runs and absolute
+// runs mixed, or short runs alone (a dithered picture written without absolute runs); one this
+// processor runs.
 RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool nibbles);

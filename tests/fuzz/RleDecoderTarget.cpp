@@ -29,7 +29,7 @@ namespace {
 
 // The painter named by bits 4 to 6 of the flags: 0, which the older inputs have, names none.
 const RlePainterKind namedPainters[8] = {rlePaintByCodes,  rlePaintNone,  rlePaintShortCodes, rlePaintRunGroups,
-                                         rlePaintAnyCodes, rlePaintWords, rlePaintByCodes,    rlePaintByCodes};
+                                         rlePaintAnyCodes, rlePaintWords, rlePaintMixedCodes, rlePaintByCodes};
 
 }  // namespace
 

@@ -88,5 +88,6 @@ struct NamedPainter {
 };
 const NamedPainter namedRlePainters[] = {
     {"each row's choice", rlePaintByCodes}, {"no painter", rlePaintNone},    {"short codes", rlePaintShortCodes},
-    {"run groups", rlePaintRunGroups},      {"any codes", rlePaintAnyCodes}, {"words", rlePaintWords},
+    {"mixed codes", rlePaintMixedCodes},    {"run groups", rlePaintRunGroups}, {"any codes", rlePaintAnyCodes},
+    {"words", rlePaintWords},
 };

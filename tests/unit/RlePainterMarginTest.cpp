@@ -67,6 +67,7 @@ std::vector<Probe> probesFor(bool nibbles) {
         {"a run of 255", run255, 255},
         {"an absolute run of 17", absoluteRun(nibbles, 17), 17},
         {"an absolute run of 16", absoluteRun(nibbles, 16), 16},
+        {"an absolute run of 15 and its pad, then a run", absoluteRun(nibbles, 15) + Bytes{0x03, 0x58}, 18},
         {"a run of 16", run16, 16},
         {"eight runs of two", eightRunsOfTwo, 16},
         {"a run of one, then runs of 200", Bytes{0x01, 0x2A, 0xC8, 0x3B, 0xC8, 0x4C, 0xC8, 0x5D}, 601},
