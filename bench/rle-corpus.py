@@ -8,7 +8,8 @@ BUILD_DIR holds bin/bmpdriver, bin/bmphost, bin/peer_open, bin/rle_decode, bin/r
 bin/gd_rle8; FILES_DIR the files of `bmpdriver make` (the screenshot-like picture is its flat
 one). The corpus goes to FILES_DIR/rle-corpus. Pictures, each 4000 x 3000:
   photograph  a real photograph (VORI7_BENCH_PHOTO, by default a JPEG of the Rust toolchain's
-              documentation) scaled up and dithered (Floyd-Steinberg) to 256 and to 16 colours;
+              documentation, 720 x 477) scaled up and dithered (Floyd-Steinberg) to 256 and to
+              16 colours; left out where there is none;
   screenshot  the benchmark's flat picture: windows, bars and text in 16 colours;
   gradient    a smooth diagonal gradient in 256 and in 16 colours, not dithered.
 Encoders: ImageMagick and GraphicsMagick (RLE8, runs only), libgd (RLE8, runs and short absolute
@@ -57,14 +58,15 @@ def make_sources(folder, files):
     """Palette PNGs of every picture and depth."""
     photo = os.environ.get("VORI7_BENCH_PHOTO", DEFAULT_PHOTO)
     if not os.path.exists(photo):
-        sys.exit("rle-corpus: no photograph at %s; set VORI7_BENCH_PHOTO to a JPEG or PNG" % photo)
+        print("rle-corpus: no photograph at %s (VORI7_BENCH_PHOTO names one); the corpus goes without" % photo)
     sources = {}
     for colours, depth in ((256, 8), (16, 4)):
         target = os.path.join(folder, "photograph-%d.png" % depth)
-        if not os.path.exists(target):
+        if os.path.exists(photo) and not os.path.exists(target):
             run([MAGICK, photo, "-resize", SIZE + "!", "-dither", "FloydSteinberg", "-colors", str(colours),
                  "PNG8:" + target])
-        sources[("photograph", depth)] = target
+        if os.path.exists(target):
+            sources[("photograph", depth)] = target
         target = os.path.join(folder, "gradient-%d.png" % depth)
         if not os.path.exists(target):
             run([MAGICK, "-size", SIZE, "-define", "gradient:angle=30", "gradient:#183058-#f4d890",
