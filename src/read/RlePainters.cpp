@@ -19,8 +19,13 @@ constexpr int32_t longestCode(bool nibbles) {
 // Stores of 16 bytes: the painters' step.
 const int32_t wideBytes = 16;
 
+// `bytes` in whole steps of `step`.
+constexpr int32_t wholeSteps(int32_t bytes, int32_t step) {
+    return (bytes + step - 1) / step * step;
+}
+
 // A code of 255 pixels painted in whole 16-byte stores.
-const int32_t mostStored = (rleLongestCount + wideBytes - 1) / wideBytes * wideBytes;
+const int32_t mostStored = wholeSteps(rleLongestCount, wideBytes);
 
 // Words: every run and absolute run with 8-byte and 16-byte copies, at least leastFill bytes
 // a run and leastCopy an absolute run, then whole 16-byte steps: most codes fit the least, so
@@ -35,8 +40,11 @@ constexpr int32_t wordsLoadMargin = rleCodeBytes + (nibbles ? mostStored / 2 : m
 const int32_t wordsStoreMargin = mostStored;
 static_assert(wordsLoadMargin<false> >= longestCode(false) && wordsLoadMargin<true> >= longestCode(true),
               "a code the words painter starts is held whole");
-static_assert(wordsStoreMargin >= leastCopy && wordsStoreMargin >= rleLongestCount,
+static_assert(wordsStoreMargin >= leastCopy && wordsStoreMargin >= leastFill &&
+                  wordsStoreMargin >= wholeSteps(rleLongestCount, wideBytes),
               "the words painter's stores of a 255-pixel code stay within its store margin");
+static_assert(wordsLoadMargin<false> >= rleCodeBytes + wholeSteps(rleLongestCount, wideBytes),
+              "the words painter's copy of a 255-pixel absolute run loads within its load margin");
 
 void fillWide(uint8_t* out, int32_t pixels, uint64_t pattern) {
     for (int32_t i = 0; i < leastFill; i += static_cast<int32_t>(sizeof pattern)) {
@@ -236,8 +244,13 @@ constexpr int32_t anyLoadMargin = rleCodeBytes + mostStored / stepPixels<nibbles
 const int32_t anyStoreMargin = mostStored;
 static_assert(anyLoadMargin<false> >= longestCode(false) && anyLoadMargin<true> >= longestCode(true),
               "a code the any-codes painter starts is held whole");
-static_assert(mostStored % stepPixels<true> == 0 && anyStoreMargin >= leastAbsolute && anyStoreMargin >= leastRun,
-              "a 255-pixel code's whole steps stay within the any-codes painter's margins");
+static_assert(anyLoadMargin<false> >= rleCodeBytes + wholeSteps(rleLongestCount, stepPixels<false>) &&
+                  anyLoadMargin<true> >= rleCodeBytes + wholeSteps(rleLongestCount, stepPixels<true>) / 2,
+              "a 255-pixel absolute run's whole steps load within the any-codes painter's load margin");
+static_assert(anyStoreMargin >= wholeSteps(rleLongestCount, stepPixels<false>) &&
+                  anyStoreMargin >= wholeSteps(rleLongestCount, stepPixels<true>) && anyStoreMargin >= leastAbsolute &&
+                  anyStoreMargin >= leastRun,
+              "a 255-pixel code's whole steps store within the any-codes painter's store margin");
 
 // A run's `pixels` in whole stores, at least leastRun of them.
 VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t pixels, __m128i pattern) {

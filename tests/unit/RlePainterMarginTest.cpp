@@ -109,10 +109,18 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
                 if (column < 0) {
                     continue;
                 }
-                // A delta up after the probe carries the column it reached into the next row.
+                // Deltas, which no painter takes, bring the cursor near the column, and runs of
+                // one pixel the rest of the way, so that the painter is at work when the probe
+                // comes. A delta up after the probe carries the column it reached into the next
+                // row.
+                const int32_t approach = std::min(column, filler);
+                Bytes toColumn = deltasTo(column - approach);
+                for (int32_t i = 0; i < approach; ++i) {
+                    toColumn = toColumn + Bytes{0x01, 0x05};
+                }
                 cases.push_back({std::string(probe.name) + " at column " + std::to_string(column) + " of " +
                                      std::to_string(width),
-                                 deltasTo(column) + probe.codes + Bytes{0x00, 0x02, 0x03, 0x01, 0x02, 0x09} + endOfBitmap,
+                                 toColumn + probe.codes + Bytes{0x00, 0x02, 0x03, 0x01, 0x02, 0x09} + endOfBitmap,
                                  width, 2, {fileBufferBytes, 1000}});
             }
         }
