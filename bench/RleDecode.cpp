@@ -26,9 +26,9 @@ struct Painter {
     RlePainterKind kind;
 };
 const Painter painters[] = {
-    {"none", rlePaintNone},        {"chosen", rlePaintByCodes}, {"short", rlePaintShortCodes},
-    {"mixed", rlePaintMixedCodes}, {"groups", rlePaintRunGroups}, {"any", rlePaintAnyCodes},
-    {"words", rlePaintWords},
+    {"none", rlePaintNone},        {"chosen", rlePaintByCodes},   {"short", rlePaintShortCodes},
+    {"medium", rlePaintMediumCodes}, {"mixed", rlePaintMixedCodes}, {"groups", rlePaintRunGroups},
+    {"any", rlePaintAnyCodes},     {"words", rlePaintWords},
 };
 
 uint32_t le32(const uint8_t* p) {

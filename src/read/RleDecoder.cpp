@@ -35,9 +35,9 @@ struct RleRow {
     int32_t column;     // the cursor; it stops at the bound
     bool chosen;        // the painters below are chosen
     int32_t unpainted;  // codes still to be taken one by one before the painters are tried again
-    // The painters, tried in turn: one for the row's codes, then one with short margins that
-    // takes on near the ends of the row and of the held bytes; null where none.
-    const RlePainter* painters[2];
+    // The painters, tried in turn: one for the row's codes, then two with shorter margins that
+    // take on near the ends of the row and of the held bytes; null where none.
+    const RlePainter* painters[3];
 };
 
 // Every image column lies below the bound: widths are at most 32767.
@@ -76,22 +76,25 @@ int32_t pixelsInRow(const RleRow& row, int32_t count) {
     return count < room ? count : room;
 }
 
-void putRun(RleRow& row, uint8_t count, uint8_t value) {
-    uint8_t* const out = row.pixels + row.column;
-    const int32_t pixels = pixelsInRow(row, count);
-    if (row.nibbles) {
-        const uint8_t high = static_cast<uint8_t>((value >> 4) * row.factor);
-        const uint8_t low = static_cast<uint8_t>((value & 0x0F) * row.factor);
-        for (int32_t i = 0; i + 1 < pixels; i += 2) {
-            out[i] = high;
-            out[i + 1] = low;
-        }
-        if (pixels % 2 == 1) {
-            out[pixels - 1] = high;
-        }
-    } else {
-        std::memset(out, value, static_cast<size_t>(pixels));
+// `count` bytes of the 8-byte pattern from `out`, exactly, in words: the fills of single codes
+// are short, and a library fill or a string store takes longer to start than such a fill takes.
+void fillExactly(uint8_t* out, int32_t count, uint64_t pattern) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::memcpy(out + i, &pattern, sizeof pattern);
     }
+    for (; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(pattern >> (8 * (i % 8)));
+    }
+}
+
+// An RLE8 run's value in every byte, an RLE4 run's two halves alternately, the high one first.
+void putRun(RleRow& row, uint8_t count, uint8_t value) {
+    const uint64_t high = static_cast<uint8_t>((value >> 4) * row.factor);
+    const uint64_t low = static_cast<uint8_t>((value & 0x0F) * row.factor);
+    const uint64_t pattern = row.nibbles ? (high | low << 8) * 0x0001000100010001ULL : value * 0x0101010101010101ULL;
+    const int32_t pixels = pixelsInRow(row, count);
+    fillExactly(row.pixels + row.column, pixels, pattern);
     row.column += pixels;
 }
 
@@ -128,7 +131,7 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
         return rleStreamDone;
     }
     const int32_t skipped = pixelsInRow(row, dx);
-    std::memset(row.pixels + row.column, 0, static_cast<size_t>(skipped));
+    fillExactly(row.pixels + row.column, skipped, 0);
     row.column += skipped;
     if (dy == 0) {
         return rlePainting;
@@ -142,7 +145,7 @@ RleState takeDelta(ModuleGlobals* globals, RleRow& row) {
 }
 
 // The row's painters: those the tests name, or one for what its first codes are, chosen once
-// the read-ahead holds a sample of them, and the short one after it.
+// the read-ahead holds a sample of them, and the medium and the short one after it.
 void choosePainters(RleRow& row, const uint8_t* next, const uint8_t* end) {
     if (namedPainter != rlePaintByCodes) {
         row.painters[0] = rlePainter(namedPainter, row.nibbles);
@@ -150,7 +153,8 @@ void choosePainters(RleRow& row, const uint8_t* next, const uint8_t* end) {
         return;
     }
     const RlePainter* const tail = rlePainter(rlePaintShortCodes, row.nibbles);
-    row.painters[1] = tail;
+    row.painters[1] = rlePainter(rlePaintMediumCodes, row.nibbles);
+    row.painters[2] = tail;
     if (end - next < rleSampleBytes) {
         row.painters[0] = tail;
         return;
@@ -166,6 +170,7 @@ const int32_t unpaintedRun = 4;
 
 // Each painter is handed the held codes only where its margins hold: that is all the room it
 // checks for. The bound is at most lineBytes, so room below it is room in the row as well.
+// The painters with shorter margins take on where those before leave off at a margin.
 // False when they took no code.
 bool paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
     const uint8_t* next = nullptr;
@@ -174,8 +179,11 @@ bool paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
     if (!row.chosen) {
         choosePainters(row, next, end);
     }
+    const auto marginsHold = [&](const RlePainter* painter) {
+        return end - next >= painter->loadMargin && row.bound - row.column >= painter->storeMargin;
+    };
     for (const RlePainter* painter : row.painters) {
-        if (painter == nullptr || end - next < painter->loadMargin || row.bound - row.column < painter->storeMargin) {
+        if (painter == nullptr || !marginsHold(painter)) {
             continue;
         }
         RleSpan span = {next, end - painter->loadMargin, row.pixels + row.column,
@@ -183,6 +191,11 @@ bool paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
         painter->paint(&span);
         next = span.next;
         row.column = static_cast<int32_t>(span.out - row.pixels);
+        // Stopped before a code it does not take, which is the state machine's: the painters
+        // after it take on only where its margins leave it.
+        if (marginsHold(painter)) {
+            break;
+        }
     }
     const bool painted = next != heldNext;
     takeHeldUpTo(globals, next);
@@ -255,12 +268,12 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0, false, 0, {nullptr, nullptr}};
+    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0, false, 0, {nullptr, nullptr, nullptr}};
     decodeRleRow(globals, target);
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0, false, 0, {nullptr, nullptr}};
+    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0, false, 0, {nullptr, nullptr, nullptr}};
     decodeRleRow(globals, target);
 }
 

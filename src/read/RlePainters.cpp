@@ -137,46 +137,61 @@ VECTOR_LOOP inline __m128i nibblePixels(__m128i bytes, __m128i scale, bool high)
     return _mm_mullo_epi16(high ? _mm_unpackhi_epi8(highs, lows) : _mm_unpacklo_epi8(highs, lows), scale);
 }
 
-// Short codes: a run or an absolute run of at most 16 pixels, each painted with one 16-byte
-// store, an absolute run's data taken with one load (RLE4: 8 bytes, 16 pixels). Nearly every
-// code of a dithered picture is one; longer codes are left to the decoder.
+// Short codes: a run or an absolute run of at most `longest` pixels, painted with 16-byte
+// stores, one for the 16 pixels of most codes, an absolute run's data taken with as many loads
+// (RLE4: 8 bytes, 16 pixels). Nearly every code of a dithered picture has at most 16; with 64,
+// the painter takes on near a row's end from the painters of longer codes, whose margins
+// leave it, and takes most codes of a photograph there.
 const int32_t shortPixels = 16;
-template <bool nibbles>
-constexpr int32_t shortLoadMargin = rleCodeBytes + (nibbles ? 8 : wideBytes);
-const int32_t shortStoreMargin = wideBytes;
-static_assert(shortLoadMargin<false> >= rleCodeBytes + rleAbsoluteRunBytes(false, shortPixels) &&
-                  shortLoadMargin<false> >= rleCodeBytes + rleAbsoluteRunBytes(false, shortPixels - 1),
-              "a short RLE8 code is held whole");
-static_assert(shortLoadMargin<true> >= rleCodeBytes + rleAbsoluteRunBytes(true, shortPixels) &&
-                  shortLoadMargin<true> >= rleCodeBytes + rleAbsoluteRunBytes(true, shortPixels - 1),
-              "a short RLE4 code is held whole");
-static_assert(shortStoreMargin >= shortPixels, "a short code's pixels lie within its one store");
+const int32_t mediumPixels = 64;
+template <bool nibbles, int32_t longest>
+constexpr int32_t shortLoadMargin = rleCodeBytes + (nibbles ? longest / 2 : longest);
+template <int32_t longest>
+constexpr int32_t shortStoreMargin = longest;
+template <bool nibbles, int32_t longest>
+constexpr bool shortMarginsHold =
+    longest % wideBytes == 0 &&
+    shortLoadMargin<nibbles, longest> >= rleCodeBytes + rleAbsoluteRunBytes(nibbles, longest) &&
+    shortLoadMargin<nibbles, longest> >= rleCodeBytes + rleAbsoluteRunBytes(nibbles, longest - 1) &&
+    shortStoreMargin<longest> >= longest;
+static_assert(shortMarginsHold<false, shortPixels> && shortMarginsHold<true, shortPixels> &&
+                  shortMarginsHold<false, mediumPixels> && shortMarginsHold<true, mediumPixels>,
+              "a short code is held whole, its loads of whole steps lie within it, and its stores within its pixels");
 
 // One short code at `next`, painted at `out`, both moved past it; false, with nothing painted
 // and nothing moved, for any other code.
-template <bool nibbles>
+template <bool nibbles, int32_t longest>
 VECTOR_LOOP inline bool paintShortCode(const uint8_t*& next, uint8_t*& out, uint8_t factor, __m128i scale) {
     const uint8_t count = next[0];
     const uint8_t value = next[1];
-    if (static_cast<uint8_t>(count - 1) < shortPixels) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), runPixels<nibbles>(value, factor));
+    if (static_cast<uint8_t>(count - 1) < longest) {
+        const __m128i pattern = runPixels<nibbles>(value, factor);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pattern);
+        for (int32_t i = wideBytes; longest > wideBytes && i < count; i += wideBytes) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
+        }
         next += rleCodeBytes;
         out += count;
         return true;
     }
-    if (count != rleEscape || static_cast<uint8_t>(value - rleShortestAbsolute) > shortPixels - rleShortestAbsolute) {
+    if (count != rleEscape || static_cast<uint8_t>(value - rleShortestAbsolute) > longest - rleShortestAbsolute) {
         return false;
     }
     const uint8_t* const data = next + rleCodeBytes;
-    const __m128i pixels = nibbles ? nibblePixels(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data)), scale, false)
-                                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+    int32_t i = 0;
+    do {
+        const __m128i pixels =
+            nibbles ? nibblePixels(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + i / 2)), scale, false)
+                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+        i += wideBytes;
+    } while (longest > wideBytes && i < value);
     next = data + rleAbsoluteRunBytes(nibbles, value);
     out += value;
     return true;
 }
 
-template <bool nibbles>
+template <bool nibbles, int32_t longest>
 VECTOR_LOOP void paintShortCodes(RleSpan* span) {
     const uint8_t* next = span->next;
     uint8_t* out = span->out;
@@ -184,22 +199,28 @@ VECTOR_LOOP void paintShortCodes(RleSpan* span) {
     const uint8_t* const lastOut = span->lastOut;
     const uint8_t factor = span->factor;
     const __m128i scale = _mm_set1_epi16(factor);
-    while (next <= lastCode && out <= lastOut && paintShortCode<nibbles>(next, out, factor, scale)) {
+    while (next <= lastCode && out <= lastOut && paintShortCode<nibbles, longest>(next, out, factor, scale)) {
     }
     span->next = next;
     span->out = out;
 }
 
-const RlePainter shortCodes8 = {paintShortCodes<false>, shortLoadMargin<false>, shortStoreMargin};
-const RlePainter shortCodes4 = {paintShortCodes<true>, shortLoadMargin<true>, shortStoreMargin};
+const RlePainter shortCodes8 = {paintShortCodes<false, shortPixels>, shortLoadMargin<false, shortPixels>,
+                                shortStoreMargin<shortPixels>};
+const RlePainter shortCodes4 = {paintShortCodes<true, shortPixels>, shortLoadMargin<true, shortPixels>,
+                                shortStoreMargin<shortPixels>};
+const RlePainter mediumCodes8 = {paintShortCodes<false, mediumPixels>, shortLoadMargin<false, mediumPixels>,
+                                 shortStoreMargin<mediumPixels>};
+const RlePainter mediumCodes4 = {paintShortCodes<true, mediumPixels>, shortLoadMargin<true, mediumPixels>,
+                                 shortStoreMargin<mediumPixels>};
 
 // Mixed codes: RLE8 runs and absolute runs of at most 16 pixels in any order, as an encoder
 // writes a dithered picture with short absolute runs, each painted with one 16-byte store of
 // either the run's value or the data after the code, chosen by a mask: a branch on which of
 // the two comes would fail about as often as not. The next code's place is added up from the
 // code's two bytes alike. Its margins are the short codes'.
-const int32_t mixedLoadMargin = shortLoadMargin<false>;
-const int32_t mixedStoreMargin = shortStoreMargin;
+const int32_t mixedLoadMargin = shortLoadMargin<false, shortPixels>;
+const int32_t mixedStoreMargin = shortStoreMargin<shortPixels>;
 
 VECTOR_LOOP void paintMixedCodes(RleSpan* span) {
     const uint8_t* next = span->next;
@@ -325,8 +346,8 @@ const RlePainter anyCodes4 = {paintAnyCodes<true>, anyLoadMargin<true>, anyStore
 // wait on the one before. Where all eight fit, as they mostly do there, the next group's place
 // is known before this one's counts are added up, and waits on nothing.
 const int32_t groupRuns = 8;
-const int32_t groupLoadMargin = shortLoadMargin<false>;
-const int32_t groupStoreMargin = shortStoreMargin;
+const int32_t groupLoadMargin = shortLoadMargin<false, shortPixels>;
+const int32_t groupStoreMargin = shortStoreMargin<shortPixels>;
 static_assert(groupLoadMargin >= groupRuns * rleCodeBytes, "a group's codes are held whole");
 static_assert(groupStoreMargin >= wideBytes, "a group's one store stays within the store margin");
 
@@ -378,7 +399,7 @@ WIDE_VECTOR_LOOP void paintRunGroups(RleSpan* span) {
         }
         const int32_t runs = __builtin_ctz(~laneBits) / 2;
         if (runs == 0) {
-            if (!paintShortCode<false>(next, out, 1, scale)) {
+            if (!paintShortCode<false, shortPixels>(next, out, 1, scale)) {
                 break;
             }
             continue;
@@ -408,6 +429,8 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
     switch (kind) {
         case rlePaintShortCodes:
             return nibbles ? &shortCodes4 : &shortCodes8;
+        case rlePaintMediumCodes:
+            return nibbles ? &mediumCodes4 : &mediumCodes8;
         case rlePaintAnyCodes:
             return nibbles ? &anyCodes4 : &anyCodes8;
         case rlePaintMixedCodes:

@@ -34,6 +34,7 @@ struct RlePainter {
 enum RlePainterKind {
     rlePaintNone,        // the decoder's own code-by-code reading alone
     rlePaintShortCodes,  // runs and absolute runs of at most 16 pixels, one 16-byte store each
+    rlePaintMediumCodes, // runs and absolute runs of at most 64 pixels, in 16-byte stores
     rlePaintMixedCodes,  // RLE8 runs and absolute runs of at most 16 pixels, without a branch between
     rlePaintRunGroups,   // RLE8 runs up to eight at a time where they paint 16 pixels or fewer (AVX)
     rlePaintAnyCodes,    // every run and absolute run, in 16-byte steps

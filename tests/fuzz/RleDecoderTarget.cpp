@@ -3,7 +3,7 @@
 //   flags: bit 0, RLE4 (else RLE8); bit 1, the record counts no colours (4-bit values × 17);
 //          bit 2, any width up to 32767 (else up to 256, where the codes do most); bit 3, the
 //          codes come through the module's file buffer, as within a phase; bits 4 to 6, the
-//          painter named (0 and 7: none named, each row chooses; see namedPainters);
+//          painter named (0: none named, each row chooses; see namedPainters);
 //   width, low byte then high byte; height (1 to 32 rows); the buffer's capacity (0: whole);
 // and the code stream follows. Each row lives in an allocation of exactly its `lineBytes`, so
 // a pixel stored past the row shows at once; every row must equal what a plain reading of the
@@ -29,7 +29,7 @@ namespace {
 
 // The painter named by bits 4 to 6 of the flags: 0, which the older inputs have, names none.
 const RlePainterKind namedPainters[8] = {rlePaintByCodes,  rlePaintNone,  rlePaintShortCodes, rlePaintRunGroups,
-                                         rlePaintAnyCodes, rlePaintWords, rlePaintMixedCodes, rlePaintByCodes};
+                                         rlePaintAnyCodes, rlePaintWords, rlePaintMixedCodes, rlePaintMediumCodes};
 
 }  // namespace
 

@@ -87,7 +87,7 @@ struct NamedPainter {
     RlePainterKind kind;
 };
 const NamedPainter namedRlePainters[] = {
-    {"each row's choice", rlePaintByCodes}, {"no painter", rlePaintNone},    {"short codes", rlePaintShortCodes},
-    {"mixed codes", rlePaintMixedCodes},    {"run groups", rlePaintRunGroups}, {"any codes", rlePaintAnyCodes},
-    {"words", rlePaintWords},
+    {"each row's choice", rlePaintByCodes}, {"no painter", rlePaintNone},       {"short codes", rlePaintShortCodes},
+    {"medium codes", rlePaintMediumCodes},  {"mixed codes", rlePaintMixedCodes}, {"run groups", rlePaintRunGroups},
+    {"any codes", rlePaintAnyCodes},        {"words", rlePaintWords},
 };

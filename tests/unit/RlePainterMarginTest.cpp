@@ -65,6 +65,9 @@ std::vector<Probe> probesFor(bool nibbles) {
         {"an absolute run of 255", absoluteRun(nibbles, 255), 255},
         {"an absolute run of 254", absoluteRun(nibbles, 254), 254},
         {"a run of 255", run255, 255},
+        {"an absolute run of 64", absoluteRun(nibbles, 64), 64},
+        {"an absolute run of 63", absoluteRun(nibbles, 63), 63},
+        {"a run of 64", Bytes{0x40, 0x69}, 64},
         {"an absolute run of 17", absoluteRun(nibbles, 17), 17},
         {"an absolute run of 16", absoluteRun(nibbles, 16), 16},
         {"an absolute run of 15 and its pad, then a run", absoluteRun(nibbles, 15) + Bytes{0x03, 0x58}, 18},
@@ -112,7 +115,8 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
                 // Deltas, which no painter takes, bring the cursor near the column, and runs of
                 // one pixel the rest of the way, so that the painter is at work when the probe
                 // comes. A delta up after the probe carries the column it reached into the next
-                // row.
+                // row. Bytes after the end of bitmap, which nothing reads as codes, leave every
+                // painter its load margin at the probe.
                 const int32_t approach = std::min(column, filler);
                 Bytes toColumn = deltasTo(column - approach);
                 for (int32_t i = 0; i < approach; ++i) {
@@ -120,7 +124,8 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
                 }
                 cases.push_back({std::string(probe.name) + " at column " + std::to_string(column) + " of " +
                                      std::to_string(width),
-                                 toColumn + probe.codes + Bytes{0x00, 0x02, 0x03, 0x01, 0x02, 0x09} + endOfBitmap,
+                                 toColumn + probe.codes + Bytes{0x00, 0x02, 0x03, 0x01, 0x02, 0x09} + endOfBitmap +
+                                     Bytes(512, 0x3C),
                                  width, 2, {fileBufferBytes, 1000}});
             }
         }
