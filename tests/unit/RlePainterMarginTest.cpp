@@ -115,18 +115,19 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
                 // Deltas, which no painter takes, bring the cursor near the column, and runs of
                 // one pixel the rest of the way, so that the painter is at work when the probe
                 // comes. A delta up after the probe carries the column it reached into the next
-                // row. Bytes after the end of bitmap, which nothing reads as codes, leave every
+                // row; an end of line leaves the row where the probe left it. Bytes after the end of bitmap, which nothing reads as codes, leave every
                 // painter its load margin at the probe.
                 const int32_t approach = std::min(column, filler);
                 Bytes toColumn = deltasTo(column - approach);
                 for (int32_t i = 0; i < approach; ++i) {
                     toColumn = toColumn + Bytes{0x01, 0x05};
                 }
-                cases.push_back({std::string(probe.name) + " at column " + std::to_string(column) + " of " +
-                                     std::to_string(width),
-                                 toColumn + probe.codes + Bytes{0x00, 0x02, 0x03, 0x01, 0x02, 0x09} + endOfBitmap +
-                                     Bytes(512, 0x3C),
-                                 width, 2, {fileBufferBytes, 1000}});
+                for (const Bytes& next : {Bytes{0x00, 0x02, 0x03, 0x01}, endOfLine}) {
+                    cases.push_back({std::string(probe.name) + " at column " + std::to_string(column) + " of " +
+                                         std::to_string(width) + (next == endOfLine ? ", then an end of line" : ""),
+                                     toColumn + probe.codes + next + Bytes{0x02, 0x09} + endOfBitmap + Bytes(512, 0x3C),
+                                     width, 2, {fileBufferBytes, 1000}});
+                }
             }
         }
     }
