@@ -472,11 +472,11 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(nibbles, value));
     }
     // Short codes alone, or nearly: one store a code, or a group of runs a store; with
-    // absolute runs among them, one in 8 or more, RLE8 takes the mixed painter, whose mask costs
-    // less than the branch between the two kinds. A code longer than the short painters take,
-    // one in 16, costs them more in the codes they leave to the decoder than the wider stores
-    // of every code cost the painter of any codes, which also takes RLE4 mixed with absolute
-    // runs, and a row whose first codes are too few to tell.
+    // absolute runs among them, more than one in 8, RLE8 takes the mixed painter, whose mask
+    // costs less than the branch between the two kinds. Codes longer than the short painters
+    // take, more than one in 16, cost them more in the codes they leave to the decoder than the
+    // wider stores of every code cost the painter of any codes, which also takes RLE4 mixed
+    // with absolute runs, and a row whose first codes are too few to tell.
     if (codes < leastSample || 16 * longCodes > codes) {
         return rlePaintAnyCodes;
     }
