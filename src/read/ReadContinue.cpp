@@ -60,12 +60,13 @@ void readContinue(ModuleGlobals* globals) {
     // then served from it. Run-length codes are read ahead by the buffer's worth on the first
     // band, then by about twice the codes of the band before: a plain picture's band takes a
     // few kilobytes, and the whole buffer would copy ten times that. Bytes beyond the guess
-    // come by the buffer's worth, as on the first band.
+    // come by the buffer's worth, as on the first band. A band that no code applies to (the
+    // stream has ended, or a delta moves past it) reads nothing.
     if (info->biCompression == compressNone) {
         // A band is a stripe's worth of rows, or one row: its bytes fit 32 bits.
         const int64_t bandBytes = static_cast<int64_t>(globals->chunkRows) * diskRowSize(info->biBitCount, info->biWidth);
         readAheadBlock(globals, static_cast<int32_t>(bandBytes));
-    } else if (globals->rowsDone > 0) {
+    } else if (globals->rowsDone > 0 && globals->rleLine < globals->fileRow + globals->chunkRows) {
         const uint64_t guess = 2ull * globals->fileBuffer.lastTaken + 4096;
         readAheadBlock(globals, static_cast<int32_t>(guess < fileBufferBytes ? guess : fileBufferBytes));
     }

@@ -2,7 +2,8 @@
 // row as ReadContinue calls them. The input begins with five bytes:
 //   flags: bit 0, RLE4 (else RLE8); bit 1, the record counts no colours (4-bit values × 17);
 //          bit 2, any width up to 32767 (else up to 256, where the codes do most); bit 3, the
-//          codes come through the module's file buffer, as within a phase;
+//          codes come through the module's file buffer, as within a phase; bits 4 to 6, the
+//          painter named (0: none named, each row chooses; see namedPainters);
 //   width, low byte then high byte; height (1 to 32 rows); the buffer's capacity (0: whole);
 // and the code stream follows. Each row lives in an allocation of exactly its `lineBytes`, so
 // a pixel stored past the row shows at once; every row must equal what a plain reading of the
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "RleReference.h"
 #include "TestHost.h"
 #include "entry/ModuleGlobals.h"
 #include "entry/ResultCodes.h"
@@ -22,120 +24,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+
 namespace {
 
-struct StreamShape {
-    bool nibbles;
-    bool noColours;
-    int32_t width;
-    int32_t height;
-};
-
-// The codes read the plain way, with nothing shared with the module: a cursor that is never
-// clipped, pixels dropped when they fall at or past the bound.
-class ReferenceDecoder {
-public:
-    ReferenceDecoder(const uint8_t* stream, size_t size, const StreamShape& shape, int32_t bound)
-        : stream_(stream), size_(size), shape_(shape), bound_(bound) {}
-
-    bool failed() const { return failed_; }
-
-    std::vector<uint8_t> row(int32_t fileRow, int32_t lineBytes) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(lineBytes), 0);
-        if (ended_ || fileRow != line_) {
-            return pixels;
-        }
-        int64_t x = carry_;
-        carry_ = 0;
-        ++line_;
-        const uint8_t factor = shape_.noColours ? 17 : 1;
-        auto put = [&](uint8_t value) {
-            if (x < bound_) {
-                pixels[static_cast<size_t>(x)] = value;
-            }
-            ++x;
-        };
-        for (;;) {
-            uint8_t count = 0;
-            uint8_t value = 0;
-            if (!take(&count) || !take(&value)) {
-                return pixels;
-            }
-            if (count != 0) {
-                for (int i = 0; i < count; ++i) {
-                    if (shape_.nibbles) {
-                        put(static_cast<uint8_t>((i % 2 == 0 ? value >> 4 : value & 0x0F) * factor));
-                    } else {
-                        put(value);
-                    }
-                }
-                continue;
-            }
-            if (value == 0) {
-                return pixels;
-            }
-            if (value == 1) {
-                ended_ = true;
-                return pixels;
-            }
-            if (value == 2) {
-                uint8_t dx = 0;
-                uint8_t dy = 0;
-                if (!take(&dx) || !take(&dy)) {
-                    return pixels;
-                }
-                x += dx;
-                if (dy != 0) {
-                    carry_ = x;
-                    line_ += dy - 1;
-                    return pixels;
-                }
-                continue;
-            }
-            const int dataBytes = shape_.nibbles ? (value + 1) / 2 : value;
-            for (int i = 0; i < dataBytes; ++i) {
-                uint8_t data = 0;
-                if (!take(&data)) {
-                    return pixels;
-                }
-                if (!shape_.nibbles) {
-                    put(data);
-                    continue;
-                }
-                put(static_cast<uint8_t>((data >> 4) * factor));
-                if (2 * i + 1 < value) {
-                    put(static_cast<uint8_t>((data & 0x0F) * factor));
-                }
-            }
-            uint8_t pad = 0;
-            if (dataBytes % 2 == 1 && !take(&pad)) {
-                return pixels;
-            }
-        }
-    }
-
-private:
-    // A byte of the stream; past its end the stream is over for good.
-    bool take(uint8_t* byte) {
-        if (at_ >= size_) {
-            failed_ = true;
-            ended_ = true;
-            return false;
-        }
-        *byte = stream_[at_++];
-        return true;
-    }
-
-    const uint8_t* stream_;
-    size_t size_;
-    size_t at_ = 0;
-    StreamShape shape_;
-    int32_t bound_;
-    int64_t line_ = 0;
-    int64_t carry_ = 0;
-    bool ended_ = false;
-    bool failed_ = false;
-};
+// The painter named by bits 4 to 6 of the flags: 0, which the older inputs have, names none.
+const RlePainterKind namedPainters[8] = {rlePaintByCodes,  rlePaintNone,  rlePaintShortCodes, rlePaintRunGroups,
+                                         rlePaintAnyCodes, rlePaintWords, rlePaintMixedCodes, rlePaintMediumCodes};
 
 }  // namespace
 
@@ -168,6 +62,7 @@ int fuzzRleDecoders(const uint8_t* data, size_t size) {
     info.biClrUsed = shape.noColours ? 0 : 16;
 
     const bool buffered = (flags & 8) != 0;
+    nameRlePainter(namedPainters[(flags >> 4) & 7]);
     if (buffered) {
         setFileBufferCapacity(capacity != 0 ? capacity : fileBufferBytes);
         openFileBuffer(&globals);
@@ -194,6 +89,7 @@ int fuzzRleDecoders(const uint8_t* data, size_t size) {
         closeFileBuffer(&globals);
         setFileBufferCapacity(fileBufferBytes);
     }
+    nameRlePainter(rlePaintByCodes);
     close(fd);
     return 0;
 }

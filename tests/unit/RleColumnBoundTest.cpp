@@ -1,26 +1,19 @@
 // The RLE decoders at their column bound. The widest rows (32765 to 32767 pixels) have stripe
 // rows of 32768 bytes, one more than the 16-bit cursor can name: codes that reach column 32768
 // stop at 32767, so the last fill byte is never painted and a carried column never wraps to a
-// place before the row. Each row is decoded into its own buffer between two guards of 64 KiB,
-// which a pixel stored before or after the row would change.
+// place before the row. Each row is decoded between guard bytes, with every painter named in
+// turn and the file buffer off and on, so that the codes reach the bound through the painters'
+// margins as well as one by one.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 
-#include "TempFile.h"
-#include "TestHost.h"
-#include "entry/EntryPoint.h"
+#include "RleRowDecoding.h"
 #include "entry/ResultCodes.h"
-#include "format/BmpInfo.h"
-#include "read/RleDecoder.h"
 
 namespace {
 
 const int32_t widest = 32767;
-const int32_t widestLineBytes = 32768;
-const size_t guardBytes = 0x10000;
-const uint8_t guardValue = 0xA5;
 
 // The codes that bring the cursor from column 0 to `column` along the row: deltas of 255 and
 // one of what remains.
@@ -45,42 +38,22 @@ struct BoundCase {
 };
 
 void expectRowsWithinTheirGuards(const BoundCase& c) {
-    TempFile file;
-    file.write(c.stream);
-    TestHost host(ENTRYPOINT1);
-    ASSERT_TRUE(host.openForReading(file.path()));
-    ModuleGlobals globals = {};
-    globals.params = &host.block();
-    globals.lineBytes = widestLineBytes;
-    BmpInfo info = {};
-    info.biWidth = widest;
-    info.biHeight = static_cast<int32_t>(c.fileRows.size());
-    info.biBitCount = c.rle4 ? 4 : 8;
-    info.biCompression = c.rle4 ? compressRle4 : compressRle8;
-    info.biClrUsed = 16;
-    for (size_t fileRow = 0; fileRow < c.fileRows.size(); ++fileRow) {
-        SCOPED_TRACE("file row " + std::to_string(fileRow));
-        Bytes memory(guardBytes + widestLineBytes + guardBytes, guardValue);
-        uint8_t* const row = memory.data() + guardBytes;
-        if (c.rle4) {
-            decodeRle4Row(&globals, &info, row);
-        } else {
-            decodeRle8Row(&globals, &info, row);
+    const int32_t height = static_cast<int32_t>(c.fileRows.size());
+    for (const NamedPainter& painter : namedRlePainters) {
+        for (const uint32_t capacity : {0u, 7u, 300u, fileBufferBytes}) {
+            SCOPED_TRACE(std::string(painter.name) + ", file buffer of " + std::to_string(capacity) + " bytes");
+            const RleRows decoded = decodeRleRows(c.stream, c.rle4, widest, height, capacity, painter.kind);
+            EXPECT_TRUE(decoded.guardsIntact);
+            EXPECT_EQ(decoded.result, errNone);
+            for (int32_t fileRow = 0; fileRow < height; ++fileRow) {
+                Bytes expected(static_cast<size_t>(rleLineBytes(widest)), 0);
+                for (const auto& pixel : c.fileRows[static_cast<size_t>(fileRow)]) {
+                    expected[static_cast<size_t>(pixel.first)] = pixel.second;
+                }
+                EXPECT_TRUE(decoded.rows[static_cast<size_t>(fileRow)] == expected) << "file row " << fileRow;
+            }
         }
-        ++globals.fileRow;
-        globals.rleX = 0;
-        Bytes expected(memory.size(), guardValue);
-        std::fill(expected.begin() + guardBytes, expected.begin() + guardBytes + widestLineBytes, 0);
-        for (const auto& pixel : c.fileRows[fileRow]) {
-            expected[guardBytes + static_cast<size_t>(pixel.first)] = pixel.second;
-        }
-        const auto differs = std::mismatch(memory.begin(), memory.end(), expected.begin()).first;
-        EXPECT_TRUE(differs == memory.end())
-            << "first difference at byte " << (differs - memory.begin()) - static_cast<ptrdiff_t>(guardBytes)
-            << " of the row";
     }
-    host.closeFile();
-    EXPECT_EQ(globals.result, errNone);
 }
 
 TEST(RleColumnBoundTest, CodesReachingColumn32768StopAtTheBound) {
