@@ -101,17 +101,20 @@ TEST(ColourReductionTest, APictureOfNoMoreColoursKeepsThemExactly) {
     }
 }
 
-// A PNG or a PPM is reduced as it is read, twice over, holding only the reduced image; a BMP
-// is held whole first, as the module hands it over. All make the same file of one picture.
+// A PNG or a PPM is reduced as it is read, twice over, and its reduced rows saved from a
+// scratch file, which the module's estimate of an RLE file reads too; a BMP is held whole, as
+// the module hands it over. All make the same file of one picture.
 TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
     const Picture photo = gradient(61, 47);
     const Picture few = testPicture(30, 20, 9);
+    const Picture tall = gradient(330, 250);  // more than the module's 64 KiB a band
     const struct {
         const char* name;
         const Picture* picture;
         std::vector<std::string> options;
     } cases[] = {
         {"quantized", &photo, {"--colors", "16", "--depth", "8"}},
+        {"quantized in the module's bands, RLE", &tall, {"--colors", "40", "--rle"}},
         {"dithered", &photo, {"--dither", "--depth", "4"}},
         {"black and white", &photo, {"--dither", "--depth", "1"}},
         {"kept exactly", &few, {"--colors", "12"}},

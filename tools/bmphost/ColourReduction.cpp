@@ -1,6 +1,9 @@
 #include "ColourReduction.h"
 
 #include <libimagequant.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -62,6 +65,12 @@ int fillUnusedEntries(int used, HostImage* indexed) {
 // to it in bands of at most this many pixels (or one row, when a row is longer), each its own
 // image, read row by row. The test hook BMPHOST_COLOUR_BAND_PIXELS lowers it.
 const int64_t bandPixels = int64_t(1) << 24;
+
+#if defined(__GLIBC__)
+// Blocks of this many bytes and more are mapped apart from the heap: glibc's own first
+// threshold, which it otherwise raises.
+const int mappedBlockBytes = 128 * 1024;
+#endif
 
 int64_t pixelsPerBand() {
     static const int64_t pixels = [] {
@@ -340,6 +349,13 @@ int indexBandsExactly(BandSource* source, int colours, const ReducedRows& keep, 
 
 int reduceColoursIntoRows(int colours, bool dither, bool blackAndWhite, const std::string& name, BandSource* source,
                           const ReducedRows& keep, HostImage* reduced) {
+#if defined(__GLIBC__)
+    // glibc raises its threshold for mapped blocks each time one is freed, so from the second
+    // band on libimagequant's buffers of a band's size come from the heap, which they leave
+    // too fragmented to shrink, and memory grows with every band. Fixed, the threshold keeps
+    // them mapped and returned at each band's end.
+    mallopt(M_MMAP_THRESHOLD, mappedBlockBytes);
+#endif
     const HostImage& picture = source->description();
     *reduced = HostImage();
     reduced->mode = modeIndexed;

@@ -23,6 +23,7 @@
 #include "RefusalReason.h"
 #include "Report.h"
 #include "ResultNames.h"
+#include "RowFile.h"
 #include "InputStream.h"
 #include "Usage.h"
 #include "WholeFiles.h"
@@ -228,12 +229,12 @@ private:
     bool composited_ = false;
 };
 
-// A PNG or PNM file with --colors: read from its start (a copy, when IN is not a file) for
-// its header, then again for each pass of the reduction.
-int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
-                  std::vector<std::string>* notes, bool* resolution) {
-    std::string path;
-    if (!input->seekablePath(&path)) {
+// A PNG or PNM file with --colors, from its start (a copy, when IN is not a file): its header,
+// the path it is read again from for each pass of the reduction, and the module's answer for
+// a BMP OUT. The exit status.
+int readHeaderAgain(const ConvertRequest& request, InputStream* input, LazyModule* modules, std::string* path,
+                    HostImage* description, bool* resolution) {
+    if (!input->seekablePath(path)) {
         if (interruptRequested()) {
             tellInterrupted(request.in, "reading cancelled");
             return interruptedStatus();
@@ -242,17 +243,16 @@ int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule*
         return exitFailed;
     }
     InputStream again;
-    if (!again.open(path)) {
+    if (!again.open(*path)) {
         fileError(request.in, "cannot read it: " + again.error());
         return exitFailed;
     }
-    HostImage description;
     if (request.inKind == filePng) {
         ProgressBar progress;
         HostImage unread;
         const PngResult read = readPng(&again, request.in, request.background,
                                        [&](const HostImage& described, bool fromFile) {
-                                           description = described;
+                                           *description = described;
                                            *resolution = fromFile;
                                            return false;  // the header is all that is wanted here
                                        },
@@ -264,15 +264,25 @@ int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule*
     } else {
         PnmReader reader(&again);
         std::string error;
-        if (!reader.begin(&description, &error)) {
+        if (!reader.begin(description, &error)) {
             fileError(request.in, error);
             return exitFailed;
         }
     }
     int refused = exitSuccess;
     const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
-    if (accept && !accept(description)) {
-        return refused;
+    return accept && !accept(*description) ? refused : int(exitSuccess);
+}
+
+// A PNG or PNM file with --colors, read twice over, band by band, so that only the reduced
+// image is held.
+int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
+                  std::vector<std::string>* notes, bool* resolution) {
+    std::string path;
+    HostImage description;
+    const int header = readHeaderAgain(request, input, modules, &path, &description, resolution);
+    if (header != exitSuccess) {
+        return header;
     }
     FileBands source(request, path, description);
     const int status =
@@ -313,17 +323,56 @@ int openInput(const ConvertRequest& request, InputStream* input, LazyModule* mod
     return exitSuccess;
 }
 
+// The BMP choices the command line asked for, and which of them it named.
+void askedChoices(const ConvertRequest& request, SaveChoices* asked, AskedChoices* which) {
+    *asked = request.choices;
+    which->platform = request.platformGiven;
+    which->depth = request.depthGiven;
+    which->compress = request.compressGiven;
+}
+
+// What became of the module's save, told; the exit status.
+int tellSaved(const ConvertRequest& request, const ModuleHost::Saved& saved) {
+    if (saved.result == errCancelled || interruptRequested()) {
+        return interruptedStatus();
+    }
+    if (saved.result == hostOpenFailed) {
+        fileError(request.out, "cannot open its temporary file for the module: " + resultSentence(saved.result));
+        return exitFailed;
+    }
+    if (saved.result != errNone) {
+        fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
+        return exitFailed;
+    }
+    return exitSuccess;
+}
+
+// The report of a BMP saved from `image` (its description is enough).
+void reportBmp(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes,
+               const SaveChoices& asked, const AskedChoices& which, const ModuleHost::Saved& saved, int64_t length) {
+    printConversionHead(request, image.mode, image.cols, image.rows, notes);
+    report("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
+    if (saved.recorded) {
+        report("  written    %s\n", describeKind(saved.written).c_str());
+        for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
+            report("  note       %s\n", note.c_str());
+        }
+    } else {
+        report("  written    (the module recorded no choices)\n");
+    }
+    report("  estimate   %d bytes\n", saved.estimate);
+    printFileLength(length);
+}
+
 int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image,
             const std::vector<std::string>& notes) {
     ModuleHost* module = modules->get();
     if (module == nullptr) {
         return exitFailed;
     }
-    SaveChoices asked = request.choices;
+    SaveChoices asked;
     AskedChoices which;
-    which.platform = request.platformGiven;
-    which.depth = request.depthGiven;
-    which.compress = request.compressGiven;
+    askedChoices(request, &asked, &which);
     if (request.dialog) {
         std::string error;
         const DialogOutcome outcome = chooseInOptionsDialog(module, image, &asked, &error);
@@ -344,34 +393,73 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     int64_t length = 0;
     const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
         saved = module->save(temporary.path(), baseName(request.out), image, asked);
-        if (saved.result == errCancelled || interruptRequested()) {
-            return interruptedStatus();
-        }
-        if (saved.result == hostOpenFailed) {
-            fileError(request.out, "cannot open its temporary file for the module: " + resultSentence(saved.result));
+        return tellSaved(request, saved);
+    }, &length);
+    if (status == exitSuccess) {
+        reportBmp(request, image, notes, asked, which, saved, length);
+    }
+    return status;
+}
+
+// A PNG or PNM file with --colors to a BMP (the choices from the command line): the reduced
+// rows go once, top first, to a scratch file beside OUT that no name reaches, and the module's
+// estimate and write take their bands from it, so that neither picture is held.
+int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+    std::string path;
+    HostImage description;
+    bool resolution = true;
+    const int header = readHeaderAgain(request, input, modules, &path, &description, &resolution);
+    if (header != exitSuccess) {
+        return header;
+    }
+    ModuleHost* module = modules->get();
+    if (module == nullptr) {
+        return exitFailed;
+    }
+    SaveChoices asked;
+    AskedChoices which;
+    askedChoices(request, &asked, &which);
+    FileBands source(request, path, description);
+    HostImage reduced;
+    reduced.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
+    reduced.cols = description.cols;
+    ModuleHost::Saved saved;
+    int64_t length = 0;
+    const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
+        RowFile rows;
+        if (!openScratchRows(temporary.folder(), reduced.rowBytes(), &rows)) {
+            fileError(request.out, "cannot create a scratch file for its rows: " + rows.error());
             return int(exitFailed);
         }
-        if (saved.result != errNone) {
-            fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
+        const int made = reduceColoursIntoRows(
+            request.colours, request.dither, blackAndWhite(request), request.in, &source,
+            [&](const HostImage& band, int y, std::string* problem) {
+                if (rows.writeBand(band, y)) {
+                    return true;
+                }
+                *problem = "its rows could not be kept in a scratch file: " + rows.error();
+                return false;
+            },
+            &reduced);
+        if (made != exitSuccess) {
+            return made;
+        }
+        saved = module->save(temporary.path(), baseName(request.out), reduced, asked,
+                             [&](int16_t top, HostImage* band) { return rows.readRows(top, band->rows, band->pixels.data()); });
+        if (saved.result == hostBandRefused) {
+            fileError(request.out, "not written: its rows could not be read back: " + rows.error());
             return int(exitFailed);
         }
-        return int(exitSuccess);
+        return tellSaved(request, saved);
     }, &length);
     if (status != exitSuccess) {
         return status;
     }
-    printConversionHead(request, image.mode, image.cols, image.rows, notes);
-    report("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
-    if (saved.recorded) {
-        report("  written    %s\n", describeKind(saved.written).c_str());
-        for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
-            report("  note       %s\n", note.c_str());
-        }
-    } else {
-        report("  written    (the module recorded no choices)\n");
+    std::vector<std::string> notes;
+    if (source.composited()) {
+        notes.push_back(compositedNote(request));
     }
-    report("  estimate   %d bytes\n", saved.estimate);
-    printFileLength(length);
+    reportBmp(request, reduced, notes, asked, which, saved, length);
     return exitSuccess;
 }
 
@@ -471,12 +559,16 @@ int runConvert(const ConvertArguments& arguments) {
         ModuleHost* module = modules.get();
         return module == nullptr ? int(exitFailed) : convertByBands(request, module, &input);
     }
+    // A PNG or PNM file's colours are reduced as it is read, twice over, so that at most the
+    // reduced image is held, and for a BMP (but through the dialog, which needs the image first)
+    // not even that.
+    const bool byBands = request.colours > 0 && (request.inKind == filePng || isPnmKind(request.inKind));
+    if (byBands && request.outKind == fileBmp && !request.dialog) {
+        return reduceIntoBmp(request, &input, &modules);
+    }
     HostImage image;
     std::vector<std::string> notes;
     bool resolution = true;
-    // A PNG or PNM file's colours are reduced as it is read, twice over, so that only the
-    // reduced image is held.
-    const bool byBands = request.colours > 0 && (request.inKind == filePng || isPnmKind(request.inKind));
     const int read = byBands ? reduceByBands(request, &input, &modules, &image, &notes, &resolution)
                              : openInput(request, &input, &modules, &image, &notes, &resolution);
     if (read != exitSuccess) {
