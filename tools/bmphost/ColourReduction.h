@@ -1,6 +1,10 @@
 // A picture of any mode reduced to an indexed one of at most N colours. A picture that has no
 // more colours keeps them exactly; any other is quantized by libimagequant, which picks the
 // palette for the picture and maps each pixel to it, with Floyd-Steinberg dithering if asked.
+//
+// One environment variable is a test hook, read nowhere else:
+//   BMPHOST_COLOUR_BAND_PIXELS=N   pictures go to libimagequant in bands of N pixels (below
+//                                  its own 2^24), so that tests reach the margin quickly
 #pragma once
 
 #include <functional>
