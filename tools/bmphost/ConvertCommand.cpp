@@ -401,9 +401,67 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     return status;
 }
 
-// A PNG or PNM file with --colors to a BMP (the choices from the command line): the reduced
-// rows go once, top first, to a scratch file beside OUT that no name reaches, and the module's
-// estimate and write take their bands from it, so that neither picture is held.
+// A scratch file for the rows of `image` beside OUT, in `folder`; false after telling why.
+bool openScratchFor(const ConvertRequest& request, const std::string& folder, const HostImage& image, RowFile* rows) {
+    if (openScratchRows(folder, image.rowBytes(), rows)) {
+        return true;
+    }
+    fileError(request.out, "cannot create a scratch file for its rows: " + rows->error());
+    return false;
+}
+
+// Keeps a band's rows at their place; false with the reason.
+bool keepRows(RowFile* rows, const HostImage& band, int y, std::string* problem) {
+    if (rows->writeBand(band, y)) {
+        return true;
+    }
+    *problem = "its rows could not be kept in a scratch file: " + rows->error();
+    return false;
+}
+
+// Writes the rows of a BMP to come into a scratch file (openScratchFor, in the folder given)
+// and describes them: the image they are saved as and what became of IN's pixels. The exit
+// status, after telling why it failed.
+typedef std::function<int(const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes)>
+    RowKeeping;
+
+// A BMP saved with the command line's choices from rows that no one holds: `keep` writes them
+// once to a scratch file beside OUT that no name reaches, and the module's estimate and write
+// take their bands from it, from the bottom of the image up.
+int saveBmpFromRows(const ConvertRequest& request, LazyModule* modules, const RowKeeping& keep) {
+    ModuleHost* module = modules->get();
+    if (module == nullptr) {
+        return exitFailed;
+    }
+    SaveChoices asked;
+    AskedChoices which;
+    askedChoices(request, &asked, &which);
+    HostImage image;
+    std::vector<std::string> notes;
+    ModuleHost::Saved saved;
+    int64_t length = 0;
+    const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
+        RowFile rows;
+        const int kept = keep(temporary.folder(), &rows, &image, &notes);
+        if (kept != exitSuccess) {
+            return kept;
+        }
+        saved = module->save(temporary.path(), baseName(request.out), image, asked,
+                             [&](int16_t top, HostImage* band) { return rows.readRows(top, band->rows, band->pixels.data()); });
+        if (saved.result == hostBandRefused) {
+            fileError(request.out, "not written: its rows could not be read back: " + rows.error());
+            return int(exitFailed);
+        }
+        return tellSaved(request, saved);
+    }, &length);
+    if (status == exitSuccess) {
+        reportBmp(request, image, notes, asked, which, saved, length);
+    }
+    return status;
+}
+
+// A PNG or PNM file with --colors to a BMP: the reduced rows are kept, so that neither picture
+// is held.
 int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
     std::string path;
     HostImage description;
@@ -412,55 +470,123 @@ int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule*
     if (header != exitSuccess) {
         return header;
     }
-    ModuleHost* module = modules->get();
-    if (module == nullptr) {
-        return exitFailed;
-    }
-    SaveChoices asked;
-    AskedChoices which;
-    askedChoices(request, &asked, &which);
     FileBands source(request, path, description);
-    HostImage reduced;
-    reduced.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
-    reduced.cols = description.cols;
-    ModuleHost::Saved saved;
-    int64_t length = 0;
-    const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
-        RowFile rows;
-        if (!openScratchRows(temporary.folder(), reduced.rowBytes(), &rows)) {
-            fileError(request.out, "cannot create a scratch file for its rows: " + rows.error());
+    return saveBmpFromRows(request, modules, [&](const std::string& folder, RowFile* rows, HostImage* image,
+                                                 std::vector<std::string>* notes) {
+        HostImage shape = description;
+        shape.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
+        if (!openScratchFor(request, folder, shape, rows)) {
             return int(exitFailed);
         }
         const int made = reduceColoursIntoRows(
             request.colours, request.dither, blackAndWhite(request), request.in, &source,
-            [&](const HostImage& band, int y, std::string* problem) {
-                if (rows.writeBand(band, y)) {
-                    return true;
-                }
-                *problem = "its rows could not be kept in a scratch file: " + rows.error();
-                return false;
-            },
-            &reduced);
-        if (made != exitSuccess) {
-            return made;
+            [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
+        if (source.composited()) {
+            notes->push_back(compositedNote(request));
         }
-        saved = module->save(temporary.path(), baseName(request.out), reduced, asked,
-                             [&](int16_t top, HostImage* band) { return rows.readRows(top, band->rows, band->pixels.data()); });
-        if (saved.result == hostBandRefused) {
-            fileError(request.out, "not written: its rows could not be read back: " + rows.error());
+        return made;
+    });
+}
+
+// Rows of about this many bytes go from a PNG or PNM file to the scratch file at a time.
+const int passedBandBytes = 1 << 20;
+
+// A PNG or PNM file to a BMP, without --colors: its rows, brought to the mode asked for band
+// by band, are kept, so that the image is not held. The file is read from its start again (a
+// copy, when IN is not a file) after the header was checked.
+int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+    std::string path;
+    HostImage description;
+    bool resolution = true;
+    const int header = readHeaderAgain(request, input, modules, &path, &description, &resolution);
+    if (header != exitSuccess) {
+        return header;
+    }
+    FileBands source(request, path, description);
+    return saveBmpFromRows(request, modules, [&](const std::string& folder, RowFile* rows, HostImage* image,
+                                                 std::vector<std::string>* notes) {
+        *image = description;
+        image->mode = request.modeGiven ? request.mode : description.mode;
+        if (image->mode != description.mode) {
+            setModePalette(image);
+        }
+        if (!openScratchFor(request, folder, *image, rows)) {
             return int(exitFailed);
         }
-        return tellSaved(request, saved);
-    }, &length);
-    if (status != exitSuccess) {
-        return status;
+        bool converted = true;
+        std::string unread;
+        std::string unkept;
+        const int bandRows = std::max(1, std::min<int>(description.rows, passedBandBytes / description.rowBytes()));
+        const bool passed = source.pass(bandRows, [&](const HostImage& band, int top, int y, int count) {
+            HostImage rowsOf = band;
+            rowsOf.rows = static_cast<int16_t>(count);
+            rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
+                                 band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
+            converted = convertTo(image->mode, request.in, &rowsOf);
+            return converted && keepRows(rows, rowsOf, y, &unkept);
+        }, &unread);
+        if (source.composited()) {
+            notes->push_back(compositedNote(request));
+        }
+        if (passed) {
+            return int(exitSuccess);
+        }
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        if (!unkept.empty()) {
+            fileError(request.out, "not written: " + unkept);
+        } else if (converted) {
+            fileError(request.in, unread);  // converted tells its own
+        }
+        return int(exitFailed);
+    });
+}
+
+// A BMP to a BMP, without --colors: the module's bands, brought to the mode asked for, are
+// kept at their places as they arrive, so that the image is not held.
+int streamIntoBmp(const ConvertRequest& request, LazyModule* modules) {
+    ModuleHost* module = modules->get();
+    if (module == nullptr) {
+        return exitFailed;
     }
-    std::vector<std::string> notes;
-    if (source.composited()) {
-        notes.push_back(compositedNote(request));
-    }
-    reportBmp(request, reduced, notes, asked, which, saved, length);
-    return exitSuccess;
+    return saveBmpFromRows(request, modules, [&](const std::string& folder, RowFile* rows, HostImage* image,
+                                                 std::vector<std::string>*) {
+        bool converted = true;
+        bool opened = true;
+        std::string unkept;
+        const int16_t result = module->stream(request.inFile, request.in, [&](const HostImage& band, int16_t top,
+                                                                              int16_t imageRows) {
+            HostImage rowsOf = band;
+            converted = convertTo(request.modeGiven ? request.mode : band.mode, request.in, &rowsOf);
+            if (!converted) {
+                return false;
+            }
+            if (image->rows == 0) {
+                *image = rowsOf;
+                image->rows = imageRows;
+                image->pixels.clear();
+                opened = openScratchFor(request, folder, *image, rows);
+            }
+            return opened && keepRows(rows, rowsOf, top, &unkept);
+        });
+        if (result == errCancelled || interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        if (result == hostBandRefused) {
+            if (!unkept.empty()) {
+                fileError(request.out, "not written: " + unkept);
+            }
+            return int(exitFailed);  // else told by convertTo or openScratchFor
+        }
+        if (result != errNone) {
+            fileError(request.in, readFailureMessage(request.inFile, result));
+            return int(exitFailed);
+        }
+        return int(exitSuccess);
+    });
 }
 
 int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes,
@@ -559,13 +685,26 @@ int runConvert(const ConvertArguments& arguments) {
         ModuleHost* module = modules.get();
         return module == nullptr ? int(exitFailed) : convertByBands(request, module, &input);
     }
-    // A PNG or PNM file's colours are reduced as it is read, twice over, so that at most the
-    // reduced image is held, and for a BMP (but through the dialog, which needs the image first)
-    // not even that.
-    const bool byBands = request.colours > 0 && (request.inKind == filePng || isPnmKind(request.inKind));
-    if (byBands && request.outKind == fileBmp && !request.dialog) {
-        return reduceIntoBmp(request, &input, &modules);
+    // A BMP with the command line's choices (the dialog needs the image first) is saved from
+    // rows kept in a scratch file: a PNG or PNM file's, reduced with --colors, or a BMP's as
+    // the module hands them over. --mode indexed, whose palette comes from all of the image,
+    // and a BMP's --colors hold the image.
+    const bool fromFile = request.inKind == filePng || isPnmKind(request.inKind);
+    const bool indexing = request.colours > 0 || (request.modeGiven && request.mode == modeIndexed);
+    if (request.outKind == fileBmp && !request.dialog) {
+        if (fromFile && request.colours > 0) {
+            return reduceIntoBmp(request, &input, &modules);
+        }
+        if (fromFile && !indexing) {
+            return passIntoBmp(request, &input, &modules);
+        }
+        if (request.inKind == fileBmp && !indexing) {
+            return streamIntoBmp(request, &modules);
+        }
     }
+    // Elsewhere a PNG or PNM file's colours are reduced as it is read, twice over, so that only
+    // the reduced image is held.
+    const bool byBands = request.colours > 0 && fromFile;
     HostImage image;
     std::vector<std::string> notes;
     bool resolution = true;
