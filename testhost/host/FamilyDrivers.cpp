@@ -55,49 +55,30 @@ HostImage TestHost::describedImage() const {
     return image;
 }
 
-bool TestHost::areaAsBand(const HostImage& described, HostImage* band, StripeLayout* layout, int16_t* top) {
-    *layout = stripeLayoutOf(block_);
-    *top = std::max<int16_t>(layout->area.top, 0);
-    const int16_t bottom = std::min<int16_t>(layout->area.bottom, described.rows);
-    if (bottom <= *top) {
-        return false;
+bool TestHost::moveBand(const HostImage& described, bool reading) {
+    StripeLayout layout = stripeLayoutOf(block_);
+    const int16_t top = std::max<int16_t>(layout.area.top, 0);
+    const int16_t bottom = std::min<int16_t>(layout.area.bottom, described.rows);
+    if (bottom <= top) {
+        return true;  // no row of the image to move
     }
-    band->mode = described.mode;
-    band->cols = described.cols;
-    band->rows = static_cast<int16_t>(bottom - *top);
-    band->resX = described.resX;
-    band->resY = described.resY;
-    std::memcpy(band->palette, described.palette, sizeof band->palette);
-    band->pixels.assign(static_cast<size_t>(band->rowBytes()) * static_cast<size_t>(band->rows), 0);
+    HostImage band;
+    band.mode = described.mode;
+    band.cols = described.cols;
+    band.rows = static_cast<int16_t>(bottom - top);
+    band.resX = described.resX;
+    band.resY = described.resY;
+    std::memcpy(band.palette, described.palette, sizeof band.palette);
+    band.pixels.assign(static_cast<size_t>(band.rowBytes()) * static_cast<size_t>(band.rows), 0);
     // The same rows, counted from the band's first.
-    layout->area.top = static_cast<int16_t>(layout->area.top - *top);
-    layout->area.bottom = static_cast<int16_t>(layout->area.bottom - *top);
-    return true;
-}
-
-bool TestHost::passBand(const HostImage& described) {
-    HostImage band;
-    StripeLayout layout;
-    int16_t top = 0;
-    if (!areaAsBand(described, &band, &layout, &top)) {
-        return true;  // no row of the image to pass
-    }
+    layout.area.top = static_cast<int16_t>(layout.area.top - top);
+    layout.area.bottom = static_cast<int16_t>(layout.area.bottom - top);
     if (!areaInsideBuffer(band, &layout)) {
-        return true;  // counted as outside the buffer, not copied
+        return true;  // counted as outside the buffer, not moved
     }
-    copyStripeToImage(layout, block_.pixels, &band);
-    return bandHook(band, top, described.rows);
-}
-
-bool TestHost::fillBand(const HostImage& described) {
-    HostImage band;
-    StripeLayout layout;
-    int16_t top = 0;
-    if (!areaAsBand(described, &band, &layout, &top)) {
-        return true;  // no row of the image to fill
-    }
-    if (!areaInsideBuffer(band, &layout)) {
-        return true;  // counted as outside the buffer, not filled
+    if (reading) {
+        copyStripeToImage(layout, block_.pixels, &band);
+        return bandHook(band, top, described.rows);
     }
     if (!bandSource(top, &band)) {
         return false;
@@ -166,7 +147,7 @@ TestHost::ReadOutcome TestHost::readFile(const std::string& path, int16_t modeMa
         HostImage& image = outcome.image;
         outcome.result = runContinues(selectorReadContinue, image.rows, [&] {
             if (bandHook) {
-                return passBand(image);
+                return moveBand(image, true);
             }
             if (areaInsideBuffer(image)) {
                 copyStripeToImage(stripeLayoutOf(block_), block_.pixels, &image);
@@ -202,7 +183,7 @@ TestHost::EstimateOutcome TestHost::runEstimate(const HostImage& image) {
     if (outcome.result == 0) {
         outcome.result = runContinues(selectorEstimateContinue, image.rows, [&] {
             if (bandSource) {
-                return fillBand(image);
+                return moveBand(image, false);
             }
             if (areaInsideBuffer(image)) {
                 fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
@@ -236,7 +217,7 @@ int16_t TestHost::writeOpenFile(const HostImage& image) {
         int continueCalls = 0;
         result = runContinues(selectorWriteContinue, image.rows, [&] {
             if (bandSource) {
-                return fillBand(image);
+                return moveBand(image, false);
             }
             if (areaInsideBuffer(image)) {
                 fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);

@@ -205,14 +205,10 @@ private:
     // Runs the continue calls while pixels is non-null; before each, records the area and moves
     // it. A move that answers false ends the calls with hostBandRefused.
     int16_t runContinues(int16_t selector, int16_t rows, const std::function<bool()>& moveArea, int* calls);
-    // The area's rows within the image as an image of their own (`band`, pixels zeroed), with
-    // the area counted from the band's first row (`layout`) and that row's place in the image
-    // (`top`); false when the area holds no row of the image.
-    bool areaAsBand(const HostImage& described, HostImage* band, StripeLayout* layout, int16_t* top);
-    // The area's rows as an image of their own, to bandHook; its answer.
-    bool passBand(const HostImage& described);
-    // The area's rows filled from bandSource; its answer.
-    bool fillBand(const HostImage& described);
+    // The area's rows within the image as an image of their own: copied out of the stripe
+    // buffer to bandHook when `reading`, else filled by bandSource and moved into the buffer;
+    // the hook's or the source's answer.
+    bool moveBand(const HostImage& described, bool reading);
     // True when the area's rows lie in the live buffer that pixels points into; counted if not.
     // The area is the block's, or `layout`'s when given.
     bool areaInsideBuffer(const HostImage& image, const StripeLayout* layout = nullptr);

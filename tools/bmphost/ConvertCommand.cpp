@@ -323,14 +323,6 @@ int openInput(const ConvertRequest& request, InputStream* input, LazyModule* mod
     return exitSuccess;
 }
 
-// The BMP choices the command line asked for, and which of them it named.
-void askedChoices(const ConvertRequest& request, SaveChoices* asked, AskedChoices* which) {
-    *asked = request.choices;
-    which->platform = request.platformGiven;
-    which->depth = request.depthGiven;
-    which->compress = request.compressGiven;
-}
-
 // What became of the module's save, told; the exit status.
 int tellSaved(const ConvertRequest& request, const ModuleHost::Saved& saved) {
     if (saved.result == errCancelled || interruptRequested()) {
@@ -364,43 +356,6 @@ void reportBmp(const ConvertRequest& request, const HostImage& image, const std:
     printFileLength(length);
 }
 
-int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image,
-            const std::vector<std::string>& notes) {
-    ModuleHost* module = modules->get();
-    if (module == nullptr) {
-        return exitFailed;
-    }
-    SaveChoices asked;
-    AskedChoices which;
-    askedChoices(request, &asked, &which);
-    if (request.dialog) {
-        std::string error;
-        const DialogOutcome outcome = chooseInOptionsDialog(module, image, &asked, &error);
-        if (outcome == dialogUnavailable) {
-            return usageError("convert", error);
-        }
-        if (outcome == dialogCancelled) {
-            fileError(request.out, "cancelled in the options dialog; nothing was written");
-            return exitFailed;
-        }
-        if (outcome == dialogFailed) {
-            fileError(request.out, error);
-            return exitFailed;
-        }
-        which.platform = which.depth = which.compress = true;
-    }
-    ModuleHost::Saved saved;
-    int64_t length = 0;
-    const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
-        saved = module->save(temporary.path(), baseName(request.out), image, asked);
-        return tellSaved(request, saved);
-    }, &length);
-    if (status == exitSuccess) {
-        reportBmp(request, image, notes, asked, which, saved, length);
-    }
-    return status;
-}
-
 // A scratch file for the rows of `image` beside OUT, in `folder`; false after telling why.
 bool openScratchFor(const ConvertRequest& request, const std::string& folder, const HostImage& image, RowFile* rows) {
     if (openScratchRows(folder, image.rowBytes(), rows)) {
@@ -425,28 +380,51 @@ bool keepRows(RowFile* rows, const HostImage& band, int y, std::string* problem)
 typedef std::function<int(const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes)>
     RowKeeping;
 
-// A BMP saved with the command line's choices from rows that no one holds: `keep` writes them
-// once to a scratch file beside OUT that no name reaches, and the module's estimate and write
-// take their bands from it, from the bottom of the image up.
-int saveBmpFromRows(const ConvertRequest& request, LazyModule* modules, const RowKeeping& keep) {
+// A BMP saved from the image held, or when there is none from rows that no one holds: `keep`
+// writes them once to a scratch file beside OUT that no name reaches, and the module's estimate
+// and write take their bands from it, from the bottom of the image up. The dialog, when asked
+// for, takes the held image.
+int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage* held, std::vector<std::string> notes,
+            const RowKeeping& keep = nullptr) {
     ModuleHost* module = modules->get();
     if (module == nullptr) {
         return exitFailed;
     }
-    SaveChoices asked;
+    SaveChoices asked = request.choices;
     AskedChoices which;
-    askedChoices(request, &asked, &which);
-    HostImage image;
-    std::vector<std::string> notes;
+    which.platform = request.platformGiven;
+    which.depth = request.depthGiven;
+    which.compress = request.compressGiven;
+    if (request.dialog) {
+        std::string error;
+        const DialogOutcome outcome = chooseInOptionsDialog(module, *held, &asked, &error);
+        if (outcome == dialogUnavailable) {
+            return usageError("convert", error);
+        }
+        if (outcome == dialogCancelled) {
+            fileError(request.out, "cancelled in the options dialog; nothing was written");
+            return exitFailed;
+        }
+        if (outcome == dialogFailed) {
+            fileError(request.out, error);
+            return exitFailed;
+        }
+        which.platform = which.depth = which.compress = true;
+    }
+    HostImage kept;
     ModuleHost::Saved saved;
     int64_t length = 0;
     const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
-        RowFile rows;
-        const int kept = keep(temporary.folder(), &rows, &image, &notes);
-        if (kept != exitSuccess) {
-            return kept;
+        if (held != nullptr) {
+            saved = module->save(temporary.path(), baseName(request.out), *held, asked);
+            return tellSaved(request, saved);
         }
-        saved = module->save(temporary.path(), baseName(request.out), image, asked,
+        RowFile rows;
+        const int written = keep(temporary.folder(), &rows, &kept, &notes);
+        if (written != exitSuccess) {
+            return written;
+        }
+        saved = module->save(temporary.path(), baseName(request.out), kept, asked,
                              [&](int16_t top, HostImage* band) { return rows.readRows(top, band->rows, band->pixels.data()); });
         if (saved.result == hostBandRefused) {
             fileError(request.out, "not written: its rows could not be read back: " + rows.error());
@@ -455,46 +433,70 @@ int saveBmpFromRows(const ConvertRequest& request, LazyModule* modules, const Ro
         return tellSaved(request, saved);
     }, &length);
     if (status == exitSuccess) {
-        reportBmp(request, image, notes, asked, which, saved, length);
+        reportBmp(request, held != nullptr ? *held : kept, notes, asked, which, saved, length);
     }
     return status;
 }
 
-// A PNG or PNM file with --colors to a BMP: the reduced rows are kept, so that neither picture
-// is held.
-int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
-    std::string path;
-    HostImage description;
-    bool resolution = true;
-    const int header = readHeaderAgain(request, input, modules, &path, &description, &resolution);
-    if (header != exitSuccess) {
-        return header;
+// The reduced rows of a PNG or PNM file with --colors, kept; the exit status.
+int keepReduced(const ConvertRequest& request, BandSource* source, const std::string& folder, RowFile* rows,
+                HostImage* image) {
+    HostImage shape = source->description();
+    shape.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
+    if (!openScratchFor(request, folder, shape, rows)) {
+        return exitFailed;
     }
-    FileBands source(request, path, description);
-    return saveBmpFromRows(request, modules, [&](const std::string& folder, RowFile* rows, HostImage* image,
-                                                 std::vector<std::string>* notes) {
-        HostImage shape = description;
-        shape.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
-        if (!openScratchFor(request, folder, shape, rows)) {
-            return int(exitFailed);
-        }
-        const int made = reduceColoursIntoRows(
-            request.colours, request.dither, blackAndWhite(request), request.in, &source,
-            [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
-        if (source.composited()) {
-            notes->push_back(compositedNote(request));
-        }
-        return made;
-    });
+    return reduceColoursIntoRows(
+        request.colours, request.dither, blackAndWhite(request), request.in, source,
+        [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
 }
 
 // Rows of about this many bytes go from a PNG or PNM file to the scratch file at a time.
 const int passedBandBytes = 1 << 20;
 
-// A PNG or PNM file to a BMP, without --colors: its rows, brought to the mode asked for band
-// by band, are kept, so that the image is not held. The file is read from its start again (a
-// copy, when IN is not a file) after the header was checked.
-int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+// The rows of a PNG or PNM file, brought to the mode asked for band by band, kept; the exit
+// status.
+int keepPassed(const ConvertRequest& request, BandSource* source, const std::string& folder, RowFile* rows,
+               HostImage* image) {
+    const HostImage& description = source->description();
+    *image = description;
+    image->mode = request.modeGiven ? request.mode : description.mode;
+    if (image->mode != description.mode) {
+        setModePalette(image);
+    }
+    if (!openScratchFor(request, folder, *image, rows)) {
+        return exitFailed;
+    }
+    bool converted = true;
+    std::string unread;
+    std::string unkept;
+    const int bandRows = std::max(1, std::min<int>(description.rows, passedBandBytes / description.rowBytes()));
+    const bool passed = source->pass(bandRows, [&](const HostImage& band, int top, int y, int count) {
+        HostImage rowsOf = band;
+        rowsOf.rows = static_cast<int16_t>(count);
+        rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
+                             band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
+        converted = convertTo(image->mode, request.in, &rowsOf);
+        return converted && keepRows(rows, rowsOf, y, &unkept);
+    }, &unread);
+    if (passed) {
+        return exitSuccess;
+    }
+    if (interruptRequested()) {
+        tellInterrupted(request.in, "reading cancelled");
+        return interruptedStatus();
+    }
+    if (!unkept.empty()) {
+        fileError(request.out, "not written: " + unkept);
+    } else if (converted) {
+        fileError(request.in, unread);  // convertTo tells its own
+    }
+    return exitFailed;
+}
+
+// A PNG or PNM file to a BMP: read from its start again (a copy, when IN is not a file) once
+// its header was checked, and its rows kept, reduced with --colors, so that no picture is held.
+int fileIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
     std::string path;
     HostImage description;
     bool resolution = true;
@@ -503,44 +505,14 @@ int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* m
         return header;
     }
     FileBands source(request, path, description);
-    return saveBmpFromRows(request, modules, [&](const std::string& folder, RowFile* rows, HostImage* image,
-                                                 std::vector<std::string>* notes) {
-        *image = description;
-        image->mode = request.modeGiven ? request.mode : description.mode;
-        if (image->mode != description.mode) {
-            setModePalette(image);
-        }
-        if (!openScratchFor(request, folder, *image, rows)) {
-            return int(exitFailed);
-        }
-        bool converted = true;
-        std::string unread;
-        std::string unkept;
-        const int bandRows = std::max(1, std::min<int>(description.rows, passedBandBytes / description.rowBytes()));
-        const bool passed = source.pass(bandRows, [&](const HostImage& band, int top, int y, int count) {
-            HostImage rowsOf = band;
-            rowsOf.rows = static_cast<int16_t>(count);
-            rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
-                                 band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
-            converted = convertTo(image->mode, request.in, &rowsOf);
-            return converted && keepRows(rows, rowsOf, y, &unkept);
-        }, &unread);
+    return saveBmp(request, modules, nullptr, {},
+                   [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes) {
+        const int status = request.colours > 0 ? keepReduced(request, &source, folder, rows, image)
+                                               : keepPassed(request, &source, folder, rows, image);
         if (source.composited()) {
             notes->push_back(compositedNote(request));
         }
-        if (passed) {
-            return int(exitSuccess);
-        }
-        if (interruptRequested()) {
-            tellInterrupted(request.in, "reading cancelled");
-            return interruptedStatus();
-        }
-        if (!unkept.empty()) {
-            fileError(request.out, "not written: " + unkept);
-        } else if (converted) {
-            fileError(request.in, unread);  // converted tells its own
-        }
-        return int(exitFailed);
+        return status;
     });
 }
 
@@ -551,8 +523,8 @@ int streamIntoBmp(const ConvertRequest& request, LazyModule* modules) {
     if (module == nullptr) {
         return exitFailed;
     }
-    return saveBmpFromRows(request, modules, [&](const std::string& folder, RowFile* rows, HostImage* image,
-                                                 std::vector<std::string>*) {
+    return saveBmp(request, modules, nullptr, {},
+                   [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>*) {
         bool converted = true;
         bool opened = true;
         std::string unkept;
@@ -692,11 +664,8 @@ int runConvert(const ConvertArguments& arguments) {
     const bool fromFile = request.inKind == filePng || isPnmKind(request.inKind);
     const bool indexing = request.colours > 0 || (request.modeGiven && request.mode == modeIndexed);
     if (request.outKind == fileBmp && !request.dialog) {
-        if (fromFile && request.colours > 0) {
-            return reduceIntoBmp(request, &input, &modules);
-        }
-        if (fromFile && !indexing) {
-            return passIntoBmp(request, &input, &modules);
+        if (fromFile && (request.colours > 0 || !indexing)) {
+            return fileIntoBmp(request, &input, &modules);
         }
         if (request.inKind == fileBmp && !indexing) {
             return streamIntoBmp(request, &modules);
@@ -732,7 +701,7 @@ int runConvert(const ConvertArguments& arguments) {
             report("  decoded and discarded\n");
             return exitSuccess;
         case fileBmp:
-            return saveBmp(request, &modules, image, notes);
+            return saveBmp(request, &modules, &image, notes);
         default:
             return saveOther(request, image, notes, resolution);
     }
