@@ -206,6 +206,8 @@ private:
             return false;
         }
         const size_t rowBytes = static_cast<size_t>(band->rowBytes());
+        ProgressBar progress;  // as a PNG's reading shows its own
+        ProgressShown shown(&progress, "reading " + baseName(request_.in));
         for (int y = 0; y < description_.rows; y += rows) {
             const int count = std::min(rows, description_.rows - y);
             for (int row = 0; row < count; ++row) {
@@ -219,6 +221,7 @@ private:
             if (!take(*band, 0, y, count)) {
                 return false;
             }
+            progress.update(y + count, description_.rows);
         }
         return true;
     }

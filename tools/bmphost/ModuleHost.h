@@ -1,7 +1,8 @@
 // The module loaded by path, as a host loads it, with the test host driving its families and
 // a real host's manners added: a progress bar and an interrupt as testAbort.
 //
-// One environment variable is a test hook, read nowhere else (the others are in Interrupt.h):
+// One environment variable is a test hook, read nowhere else (the others are in Interrupt.h,
+// UnnamedFiles.h and ColourReduction.h):
 //   BMPHOST_FAIL_WRITE_AT=N   the module's writes stop at byte N of the file, as on a full disk
 #pragma once
 
