@@ -146,6 +146,102 @@ bool blackAndWhite(const ConvertRequest& request) {
     return request.depthGiven && request.choices.depth == 1;
 }
 
+// A band of `rows` rows of the picture described.
+HostImage bandOf(const HostImage& description, int rows) {
+    HostImage band = HostImage::make(description.mode, description.cols, static_cast<int16_t>(rows));
+    std::copy(&description.palette[0][0], &description.palette[0][0] + sizeof band.palette, &band.palette[0][0]);
+    band.resX = description.resX;
+    band.resY = description.resY;
+    return band;
+}
+
+// A PNG or PNM file's rows from `stream`, at its start, band by band, top first. `header` is
+// told the picture (mode, size, palette and resolution) before any pixel is read and answers
+// the rows of a band, or 0 to read no further; each band goes to `take` as an image of that
+// many rows, `count` of them the picture's from `y` on. False when `header` or `take` stopped
+// the reading, else with the reason it failed ("cancelled" once interrupted). `composited`: a
+// PNG's transparent pixels were composited over --background. With `tellWarnings` libpng's
+// warnings go to standard error.
+bool readBands(const ConvertRequest& request, InputStream* stream, const std::function<int(const HostImage&)>& header,
+               const BandSource::BandTaker& take, bool tellWarnings, std::string* problem, bool* composited) {
+    if (request.inKind != filePng) {
+        PnmReader reader(stream);
+        HostImage description;
+        if (!reader.begin(&description, problem)) {
+            return false;
+        }
+        const int rows = header(description);
+        if (rows <= 0) {
+            return false;
+        }
+        HostImage band = bandOf(description, rows);
+        const size_t rowBytes = static_cast<size_t>(band.rowBytes());
+        ProgressBar progress;  // as a PNG's reading shows its own
+        ProgressShown shown(&progress, "reading " + baseName(request.in));
+        for (int y = 0; y < description.rows; y += rows) {
+            const int count = std::min(rows, description.rows - y);
+            for (int row = 0; row < count; ++row) {
+                if (rowInterrupted() || !reader.readRow(band.pixels.data() + row * rowBytes, problem)) {
+                    if (interruptRequested()) {
+                        *problem = "cancelled";
+                    }
+                    return false;
+                }
+            }
+            if (!take(band, 0, y, count)) {
+                return false;
+            }
+            progress.update(y + count, description.rows);
+        }
+        return true;
+    }
+    HostImage band;
+    int rows = 0;
+    int height = 0;
+    int filled = 0;
+    bool stopped = false;
+    ProgressBar progress;
+    HostImage described;
+    const PngResult read = readPng(
+        stream, request.in, request.background,
+        [&](const HostImage& description, bool) {
+            rows = header(description);
+            stopped = rows <= 0;
+            if (!stopped) {
+                band = bandOf(description, rows);
+                height = description.rows;
+            }
+            return !stopped;
+        },
+        &progress, &described,
+        [&](const uint8_t* row, int y) {
+            const size_t rowBytes = static_cast<size_t>(band.rowBytes());
+            std::copy(row, row + rowBytes, band.pixels.data() + filled * rowBytes);
+            if (++filled < rows && y + 1 < height) {
+                return true;
+            }
+            stopped = !take(band, 0, y + 1 - filled, filled);
+            filled = 0;
+            return !stopped;
+        });
+    *composited = read.composited;
+    for (const std::string& warning : tellWarnings ? read.warnings : std::vector<std::string>()) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (stopped) {
+        return false;
+    }
+    if (read.outcome == pngInterrupted || interruptRequested()) {
+        *problem = "cancelled";
+        return false;
+    }
+    if (read.outcome != pngDone) {
+        *problem = read.error;
+        return false;
+    }
+    return true;
+}
+
 // A PNG or PNM file read row by row, again from its start for each pass.
 class FileBands : public BandSource {
 public:
@@ -161,71 +257,11 @@ public:
             *problem = "cannot read it again: " + stream.error();
             return false;
         }
-        HostImage band = HostImage::make(description_.mode, description_.cols, static_cast<int16_t>(rows));
-        std::copy(&description_.palette[0][0], &description_.palette[0][0] + sizeof band.palette, &band.palette[0][0]);
-        return request_.inKind == filePng ? passPng(&stream, rows, take, &band, problem)
-                                          : passPnm(&stream, rows, take, &band, problem);
+        return readBands(request_, &stream, [rows](const HostImage&) { return rows; }, take, false, problem,
+                         &composited_);
     }
 
 private:
-    bool passPng(InputStream* stream, int rows, const BandTaker& take, HostImage* band, std::string* problem) {
-        const size_t rowBytes = static_cast<size_t>(band->rowBytes());
-        int filled = 0;
-        bool stopped = false;
-        ProgressBar progress;
-        HostImage described;
-        const PngResult read = readPng(stream, request_.in, request_.background, nullptr, &progress, &described,
-                                       [&](const uint8_t* row, int y) {
-                                           std::copy(row, row + rowBytes, band->pixels.data() + filled * rowBytes);
-                                           if (++filled < rows && y + 1 < description_.rows) {
-                                               return true;
-                                           }
-                                           stopped = !take(*band, 0, y + 1 - filled, filled);
-                                           filled = 0;
-                                           return !stopped;
-                                       });
-        composited_ = read.composited;
-        if (stopped) {
-            return false;
-        }
-        if (read.outcome == pngInterrupted || interruptRequested()) {
-            *problem = "cancelled";
-            return false;
-        }
-        if (read.outcome != pngDone) {
-            *problem = read.error;
-            return false;
-        }
-        return true;
-    }
-
-    bool passPnm(InputStream* stream, int rows, const BandTaker& take, HostImage* band, std::string* problem) {
-        PnmReader reader(stream);
-        HostImage again;
-        if (!reader.begin(&again, problem)) {
-            return false;
-        }
-        const size_t rowBytes = static_cast<size_t>(band->rowBytes());
-        ProgressBar progress;  // as a PNG's reading shows its own
-        ProgressShown shown(&progress, "reading " + baseName(request_.in));
-        for (int y = 0; y < description_.rows; y += rows) {
-            const int count = std::min(rows, description_.rows - y);
-            for (int row = 0; row < count; ++row) {
-                if (rowInterrupted() || !reader.readRow(band->pixels.data() + row * rowBytes, problem)) {
-                    if (interruptRequested()) {
-                        *problem = "cancelled";
-                    }
-                    return false;
-                }
-            }
-            if (!take(*band, 0, y, count)) {
-                return false;
-            }
-            progress.update(y + count, description_.rows);
-        }
-        return true;
-    }
-
     const ConvertRequest& request_;
     std::string path_;
     HostImage description_;
@@ -441,65 +477,10 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage*
     return status;
 }
 
-// The reduced rows of a PNG or PNM file with --colors, kept; the exit status.
-int keepReduced(const ConvertRequest& request, BandSource* source, const std::string& folder, RowFile* rows,
-                HostImage* image) {
-    HostImage shape = source->description();
-    shape.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
-    if (!openScratchFor(request, folder, shape, rows)) {
-        return exitFailed;
-    }
-    return reduceColoursIntoRows(
-        request.colours, request.dither, blackAndWhite(request), request.in, source,
-        [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
-}
-
-// Rows of about this many bytes go from a PNG or PNM file to the scratch file at a time.
-const int passedBandBytes = 1 << 20;
-
-// The rows of a PNG or PNM file, brought to the mode asked for band by band, kept; the exit
-// status.
-int keepPassed(const ConvertRequest& request, BandSource* source, const std::string& folder, RowFile* rows,
-               HostImage* image) {
-    const HostImage& description = source->description();
-    *image = description;
-    image->mode = request.modeGiven ? request.mode : description.mode;
-    if (image->mode != description.mode) {
-        setModePalette(image);
-    }
-    if (!openScratchFor(request, folder, *image, rows)) {
-        return exitFailed;
-    }
-    bool converted = true;
-    std::string unread;
-    std::string unkept;
-    const int bandRows = std::max(1, std::min<int>(description.rows, passedBandBytes / description.rowBytes()));
-    const bool passed = source->pass(bandRows, [&](const HostImage& band, int top, int y, int count) {
-        HostImage rowsOf = band;
-        rowsOf.rows = static_cast<int16_t>(count);
-        rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
-                             band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
-        converted = convertTo(image->mode, request.in, &rowsOf);
-        return converted && keepRows(rows, rowsOf, y, &unkept);
-    }, &unread);
-    if (passed) {
-        return exitSuccess;
-    }
-    if (interruptRequested()) {
-        tellInterrupted(request.in, "reading cancelled");
-        return interruptedStatus();
-    }
-    if (!unkept.empty()) {
-        fileError(request.out, "not written: " + unkept);
-    } else if (converted) {
-        fileError(request.in, unread);  // convertTo tells its own
-    }
-    return exitFailed;
-}
-
-// A PNG or PNM file to a BMP: read from its start again (a copy, when IN is not a file) once
-// its header was checked, and its rows kept, reduced with --colors, so that no picture is held.
-int fileIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+// A PNG or PNM file with --colors to a BMP: read twice over from its start (a copy, when IN is
+// not a file) once its header was checked, and the reduced rows kept, so that neither picture
+// is held.
+int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
     std::string path;
     HostImage description;
     bool resolution = true;
@@ -510,12 +491,71 @@ int fileIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* m
     FileBands source(request, path, description);
     return saveBmp(request, modules, nullptr, {},
                    [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes) {
-        const int status = request.colours > 0 ? keepReduced(request, &source, folder, rows, image)
-                                               : keepPassed(request, &source, folder, rows, image);
+        HostImage shape = description;
+        shape.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
+        if (!openScratchFor(request, folder, shape, rows)) {
+            return int(exitFailed);
+        }
+        const int status = reduceColoursIntoRows(
+            request.colours, request.dither, blackAndWhite(request), request.in, &source,
+            [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
         if (source.composited()) {
             notes->push_back(compositedNote(request));
         }
         return status;
+    });
+}
+
+// Rows of about this many bytes go from a PNG or PNM file to the scratch file at a time.
+const int passedBandBytes = 1 << 20;
+
+// A PNG or PNM file to a BMP, without --colors: read once from IN's stream, its header checked
+// by the module before any pixel is read, and its rows, brought to the mode asked for band by
+// band, kept, so that the image is not held.
+int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+    int refused = exitSuccess;
+    const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
+    return saveBmp(request, modules, nullptr, {},
+                   [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes) {
+        std::string unread;
+        std::string unkept;
+        bool composited = false;
+        const bool passed = readBands(request, input, [&](const HostImage& description) {
+            if (accept && !accept(description)) {
+                return 0;  // told
+            }
+            *image = description;
+            image->mode = request.modeGiven ? request.mode : description.mode;
+            if (image->mode != description.mode) {
+                setModePalette(image);
+            }
+            if (!openScratchFor(request, folder, *image, rows)) {
+                return 0;  // told
+            }
+            return std::max(1, std::min<int>(description.rows, passedBandBytes / description.rowBytes()));
+        }, [&](const HostImage& band, int top, int y, int count) {
+            HostImage rowsOf = band;
+            rowsOf.rows = static_cast<int16_t>(count);
+            rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
+                                 band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
+            return convertTo(image->mode, request.in, &rowsOf) && keepRows(rows, rowsOf, y, &unkept);  // convertTo tells
+        }, true, &unread, &composited);
+        if (composited) {
+            notes->push_back(compositedNote(request));
+        }
+        if (passed) {
+            return int(exitSuccess);
+        }
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        if (!unkept.empty()) {
+            fileError(request.out, "not written: " + unkept);
+        } else if (!unread.empty()) {
+            fileError(request.in, unread);
+        }
+        return int(exitFailed);
     });
 }
 
@@ -667,8 +707,11 @@ int runConvert(const ConvertArguments& arguments) {
     const bool fromFile = request.inKind == filePng || isPnmKind(request.inKind);
     const bool indexing = request.colours > 0 || (request.modeGiven && request.mode == modeIndexed);
     if (request.outKind == fileBmp && !request.dialog) {
-        if (fromFile && (request.colours > 0 || !indexing)) {
-            return fileIntoBmp(request, &input, &modules);
+        if (fromFile && request.colours > 0) {
+            return reduceIntoBmp(request, &input, &modules);
+        }
+        if (fromFile && !indexing) {
+            return passIntoBmp(request, &input, &modules);
         }
         if (request.inKind == fileBmp && !indexing) {
             return streamIntoBmp(request, &modules);
