@@ -55,12 +55,12 @@ HostImage TestHost::describedImage() const {
     return image;
 }
 
-bool TestHost::passBand(const HostImage& described) {
+bool TestHost::moveBand(const HostImage& described, bool reading) {
     StripeLayout layout = stripeLayoutOf(block_);
     const int16_t top = std::max<int16_t>(layout.area.top, 0);
     const int16_t bottom = std::min<int16_t>(layout.area.bottom, described.rows);
     if (bottom <= top) {
-        return true;  // no row of the image to pass
+        return true;  // no row of the image to move
     }
     HostImage band;
     band.mode = described.mode;
@@ -74,10 +74,17 @@ bool TestHost::passBand(const HostImage& described) {
     layout.area.top = static_cast<int16_t>(layout.area.top - top);
     layout.area.bottom = static_cast<int16_t>(layout.area.bottom - top);
     if (!areaInsideBuffer(band, &layout)) {
-        return true;  // counted as outside the buffer, not copied
+        return true;  // counted as outside the buffer, not moved
     }
-    copyStripeToImage(layout, block_.pixels, &band);
-    return bandHook(band, top, described.rows);
+    if (reading) {
+        copyStripeToImage(layout, block_.pixels, &band);
+        return bandHook(band, top, described.rows);
+    }
+    if (!bandSource(top, &band)) {
+        return false;
+    }
+    fillStripeFromImage(layout, band, block_.pixels);
+    return true;
 }
 
 bool TestHost::areaInsideBuffer(const HostImage& image, const StripeLayout* layout) {
@@ -140,7 +147,7 @@ TestHost::ReadOutcome TestHost::readFile(const std::string& path, int16_t modeMa
         HostImage& image = outcome.image;
         outcome.result = runContinues(selectorReadContinue, image.rows, [&] {
             if (bandHook) {
-                return passBand(image);
+                return moveBand(image, true);
             }
             if (areaInsideBuffer(image)) {
                 copyStripeToImage(stripeLayoutOf(block_), block_.pixels, &image);
@@ -175,6 +182,9 @@ TestHost::EstimateOutcome TestHost::runEstimate(const HostImage& image) {
     }
     if (outcome.result == 0) {
         outcome.result = runContinues(selectorEstimateContinue, image.rows, [&] {
+            if (bandSource) {
+                return moveBand(image, false);
+            }
             if (areaInsideBuffer(image)) {
                 fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
             }
@@ -206,6 +216,9 @@ int16_t TestHost::writeOpenFile(const HostImage& image) {
     if (result == 0) {
         int continueCalls = 0;
         result = runContinues(selectorWriteContinue, image.rows, [&] {
+            if (bandSource) {
+                return moveBand(image, false);
+            }
             if (areaInsideBuffer(image)) {
                 fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
             }

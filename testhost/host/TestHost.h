@@ -117,6 +117,12 @@ public:
     // first and the image's height. A false answer ends the family with hostBandRefused after
     // its finish phase.
     std::function<bool(const HostImage& band, int16_t top, int16_t imageRows)> bandHook;
+    // Its mirror, a host that saves rows it does not hold: when set, the estimate and write
+    // families take their image for its description alone, and before each continue call the
+    // area's rows within the image are asked of the source as an image of just those rows
+    // (description as given, pixels zeroed), with the image row of the first. A false answer
+    // ends the family with hostBandRefused after its finish phase.
+    std::function<bool(int16_t top, HostImage* band)> bandSource;
     // readFile holds no image of more bytes than this: its rows are not copied.
     size_t largestImageBytes = size_t(1) << 28;
 
@@ -154,8 +160,8 @@ public:
     // always runs after a start phase that succeeded. Before each start phase the area is
     // cleared and planeOrder set to 0, 1, 2; after each start and continue call that leaves
     // pixels set the area is recorded, then copied out (read) or, before the next continue
-    // call, filled from the image (estimate, write). Bitmap rows travel bit by bit; filling
-    // clears the rest of a row's last byte and leaves the bytes past the row alone.
+    // call, filled from the image or bandSource (estimate, write). Bitmap rows travel bit by
+    // bit; filling clears the rest of a row's last byte and leaves the bytes past the row alone.
     struct ReadOutcome {
         int16_t result = 0;
         HostImage image;  // what the module described and delivered
@@ -199,8 +205,10 @@ private:
     // Runs the continue calls while pixels is non-null; before each, records the area and moves
     // it. A move that answers false ends the calls with hostBandRefused.
     int16_t runContinues(int16_t selector, int16_t rows, const std::function<bool()>& moveArea, int* calls);
-    // The area's rows as an image of their own, to bandHook; its answer.
-    bool passBand(const HostImage& described);
+    // The area's rows within the image as an image of their own: copied out of the stripe
+    // buffer to bandHook when `reading`, else filled by bandSource and moved into the buffer;
+    // the hook's or the source's answer.
+    bool moveBand(const HostImage& described, bool reading);
     // True when the area's rows lie in the live buffer that pixels points into; counted if not.
     // The area is the block's, or `layout`'s when given.
     bool areaInsideBuffer(const HostImage& image, const StripeLayout* layout = nullptr);

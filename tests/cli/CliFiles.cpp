@@ -76,6 +76,27 @@ bool unnamedFileOpenIn(const TempFolder& folder, unsigned long processId) {
 #endif
 }
 
+bool partialFileIn(const TempFolder& folder) {
+    for (const std::string& name : folder.entries()) {
+        if (name.find(".bmphost-partial") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<TemporaryFiles> temporaryFileWays() {
+#if defined(_WIN32)
+    return {{"named", true, {}}};
+#else
+    return {{"unnamed", false, {}}, {"named", true, {{"BMPHOST_NO_O_TMPFILE", "1"}}}};
+#endif
+}
+
+bool saveFileOpenIn(const TempFolder& folder, unsigned long processId, const TemporaryFiles& way) {
+    return way.named ? partialFileIn(folder) : unnamedFileOpenIn(folder, processId);
+}
+
 void writeBytes(const std::string& path, const Bytes& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));

@@ -3,10 +3,12 @@
 // PNM by hand, BMP through the loaded module).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "BmpFiles.h"
+#include "RunProgram.h"
 #include "TempFile.h"
 
 class TempFolder {
@@ -27,6 +29,25 @@ private:
 // Whether the process (any process, for 0) holds open a file in the folder that no name
 // reaches, as a save under way does (natively; always false on Windows).
 bool unnamedFileOpenIn(const TempFolder& folder, unsigned long processId = 0);
+// Whether a save's partial file (OUT.PID.bmphost-partial) is in the folder.
+bool partialFileIn(const TempFolder& folder);
+
+// How bmphost makes its temporary files: natively unnamed (O_TMPFILE) or, through the hook
+// BMPHOST_NO_O_TMPFILE, as on a file system without it, where a save's file is named
+// OUT.PID.bmphost-partial from the start and scratch files are unlinked once made. Windows
+// names them all, held for deletion.
+struct TemporaryFiles {
+    const char* name;
+    bool named;  // a save's file has a name while it fills
+    Environment environment;
+};
+// Both ways natively, the one way on Windows.
+std::vector<TemporaryFiles> temporaryFileWays();
+inline void PrintTo(const TemporaryFiles& way, std::ostream* out) {
+    *out << way.name;
+}
+// Whether the process holds its save's file open in the folder, the way `way` makes it.
+bool saveFileOpenIn(const TempFolder& folder, unsigned long processId, const TemporaryFiles& way);
 
 void writeBytes(const std::string& path, const Bytes& content);
 Bytes readBytes(const std::string& path);

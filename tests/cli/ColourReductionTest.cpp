@@ -2,6 +2,7 @@
 // the picture, written at the depth that N fits; a picture of no more colours kept exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -101,17 +102,20 @@ TEST(ColourReductionTest, APictureOfNoMoreColoursKeepsThemExactly) {
     }
 }
 
-// A PNG or a PPM is reduced as it is read, twice over, holding only the reduced image; a BMP
-// is held whole first, as the module hands it over. All make the same file of one picture.
+// A PNG or a PPM is reduced as it is read, twice over, and its reduced rows saved from a
+// scratch file, which the module's estimate of an RLE file reads too; a BMP is held whole, as
+// the module hands it over. All make the same file of one picture.
 TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
     const Picture photo = gradient(61, 47);
     const Picture few = testPicture(30, 20, 9);
+    const Picture tall = gradient(330, 250);  // more than the module's 64 KiB a band
     const struct {
         const char* name;
         const Picture* picture;
         std::vector<std::string> options;
     } cases[] = {
         {"quantized", &photo, {"--colors", "16", "--depth", "8"}},
+        {"quantized in the module's bands, RLE", &tall, {"--colors", "40", "--rle"}},
         {"dithered", &photo, {"--dither", "--depth", "4"}},
         {"black and white", &photo, {"--dither", "--depth", "1"}},
         {"kept exactly", &few, {"--colors", "12"}},
@@ -139,6 +143,86 @@ TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
     const ProgramRun piped = runBmphostOn(folder.file("in.ppm"), {"convert", "-q", "-", folder.file("piped.bmp"), "--colors", "16"});
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(readBytes(folder.file("piped.bmp")), readBytes(folder.file("file.bmp")));
+}
+
+// Rows of eight colours far apart in turn, each pixel a few levels off its row's colour:
+// hundreds of colours, which 16 hold closely, and no row like the next.
+Picture noisyRows(int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    uint32_t state = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const auto level = [&](int bit, int shift) { return static_cast<uint8_t>((y >> bit & 1) * 200 + 20 + (state >> shift) % 6); };
+            picture.pixels.push_back(Rgb{level(0, 0), level(1, 8), level(2, 16)});
+        }
+    }
+    return picture;
+}
+
+// The worst mean difference per sample of any row.
+double worstRowDifference(const Picture& a, const Picture& b) {
+    double worst = 0;
+    for (int y = 0; y < a.height; ++y) {
+        Picture rowA;
+        Picture rowB;
+        rowA.pixels.assign(a.pixels.begin() + y * a.width, a.pixels.begin() + (y + 1) * a.width);
+        rowB.pixels.assign(b.pixels.begin() + y * b.width, b.pixels.begin() + (y + 1) * b.width);
+        worst = std::max(worst, meanDifference(rowA, rowB));
+    }
+    return worst;
+}
+
+// The reduction takes a picture in bands of whole rows of at most 2^24 pixels, or one row when
+// a row is longer. The margin is lowered here through BMPHOST_COLOUR_BAND_PIXELS, as pictures
+// of 2^24 pixels take too long under the sanitizers. At the margin, a row across it and rows
+// longer than a band, every row comes out in its place, whether the picture is held (a BMP) or
+// read band by band twice over (PNG and PPM, each with its own bands): colours kept exactly,
+// or quantized to one palette alike.
+TEST(ColourReductionTest, PicturesAtTheBandMarginKeepEveryRowInPlace) {
+    const int band = 1024;
+    const Environment lowered = {{"BMPHOST_COLOUR_BAND_PIXELS", std::to_string(band)}};
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } shapes[] = {
+        {"exactly one band", 32, 32},
+        {"a row across", 32, 33},
+        {"rows longer than a band", band + 1, 3},
+    };
+    for (const auto& shape : shapes) {
+        for (bool exact : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (exact ? ", colours kept" : ", quantized"));
+            const Picture picture =
+                exact ? testPicture(shape.width, shape.height, 200) : noisyRows(shape.width, shape.height);
+            ASSERT_EQ(coloursOf(picture) > 256, !exact);
+            TempFolder folder;
+            writeBytes(folder.file("in.bmp"), bmpOf(picture, 24));
+            writeBytes(folder.file("in.png"), pngOf(picture));
+            writeBytes(folder.file("in.ppm"), pnmOf(picture, '6'));
+            for (const char* in : {"in.bmp", "in.png", "in.ppm"}) {
+                const ProgramRun run = runBmphost({"convert", "-q", folder.file(in), folder.file(std::string(in) + ".bmp"),
+                                                   "--colors", exact ? "256" : "16"},
+                                                  lowered);
+                ASSERT_EQ(run.status, 0) << run.err;
+            }
+            const Bytes held = readBytes(folder.file("in.bmp.bmp"));
+            EXPECT_EQ(readBytes(folder.file("in.png.bmp")), held);
+            EXPECT_EQ(readBytes(folder.file("in.ppm.bmp")), held);
+            const Picture got = decodeBmpFile(folder.file("in.ppm.bmp"));
+            ASSERT_EQ(got.pixels.size(), picture.pixels.size());
+            if (exact) {
+                EXPECT_EQ(got.pixels, picture.pixels);
+            } else {
+                EXPECT_LT(worstRowDifference(got, picture), 8);  // a row out of place is 66 off or more
+            }
+        }
+    }
 }
 
 TEST(ColourReductionTest, ReductionsThatCannotBeCarriedOutAreRefused) {

@@ -1,9 +1,12 @@
 // However a conversion ends, no file of bmphost's is left behind, neither beside OUT nor in
 // the system's folder for temporary files (TMPDIR, a fresh folder per test): a reader that
 // leaves the pipe (SIGPIPE), a size limit on files (SIGXFSZ) and SIGKILL, which nothing can
-// handle, during a save; on Windows TerminateProcess, its like.
+// handle, during a save; on Windows TerminateProcess, its like. Natively each runs with
+// unnamed temporary files and as on a file system without them, where SIGKILL leaves the
+// save's named file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -17,15 +20,6 @@
 namespace {
 
 #if defined(_WIN32)
-
-bool partialFileIn(const TempFolder& folder) {
-    for (const std::string& name : folder.entries()) {
-        if (name.find(".bmphost-partial") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 TEST(LeftoversTest, AProcessTerminatedDuringASaveLeavesOutAsItWasAndNothingElse) {
     for (const char* output : {"out.bmp", "out.png"}) {
@@ -76,14 +70,23 @@ Picture noisePicture(int sides) {
     return picture;
 }
 
-// A shell line run by bash, with bmphost as $0 and TMPDIR pointing at `temporary`.
-ProgramRun runShell(const std::string& line, const TempFolder& temporary, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"/bin/bash", "-c", line, bmphostPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    return runProgram(all, {{"TMPDIR", temporary.file("")}});
-}
+// Each test twice: with unnamed temporary files, and as on a file system without them.
+class LeftoversTest : public ::testing::TestWithParam<TemporaryFiles> {
+protected:
+    // A shell line run by bash, with bmphost as $0 and TMPDIR pointing at `temporary`.
+    ProgramRun runShell(const std::string& line, const TempFolder& temporary, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"/bin/bash", "-c", line, bmphostPath()};
+        all.insert(all.end(), args.begin(), args.end());
+        Environment environment = GetParam().environment;
+        environment.emplace_back("TMPDIR", temporary.file(""));
+        return runProgram(all, environment);
+    }
+};
 
-TEST(LeftoversTest, AReaderThatLeavesThePipeEndsBmphostQuietlyWithNothingLeft) {
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, LeftoversTest, ::testing::ValuesIn(temporaryFileWays()),
+                         [](const ::testing::TestParamInfo<TemporaryFiles>& way) { return std::string(way.param.name); });
+
+TEST_P(LeftoversTest, AReaderThatLeavesThePipeEndsBmphostQuietlyWithNothingLeft) {
     const struct {
         const char* name;
         const char* in;
@@ -111,7 +114,7 @@ TEST(LeftoversTest, AReaderThatLeavesThePipeEndsBmphostQuietlyWithNothingLeft) {
     }
 }
 
-TEST(LeftoversTest, AFileSizeLimitEndsTheSaveWithItsReasonAndNothingLeft) {
+TEST_P(LeftoversTest, AFileSizeLimitEndsTheSaveWithItsReasonAndNothingLeft) {
     for (const char* out : {"out.bmp", "out.ppm", "bmp:-"}) {
         SCOPED_TRACE(out);
         TempFolder folder;
@@ -130,25 +133,34 @@ TEST(LeftoversTest, AFileSizeLimitEndsTheSaveWithItsReasonAndNothingLeft) {
     }
 }
 
-TEST(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingElse) {
-    for (const char* output : {"out.bmp", "out.png"}) {
-        SCOPED_TRACE(output);
+// SIGKILL cannot be handled: where a save's file is named while it fills, that name is the one
+// thing left behind; scratch files (a PNG's rows, a reduced picture's) never have a name.
+TEST_P(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingButANamedSaveFile) {
+    const struct {
+        const char* input;
+        const char* output;
+        std::vector<std::string> options;  // each makes the save long enough to be seen under way
+    } cases[] = {
+        {"in.bmp", "out.bmp", {"--rle"}},
+        {"in.bmp", "out.png", {}},  // the module's bands wait in a scratch file
+        {"in.png", "out.bmp", {"--colors", "200"}},  // the reduced rows wait in a scratch file
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(std::string(item.output) + (item.options.empty() ? "" : " " + item.options[0]));
         TempFolder folder;
-        const bool bmp = std::string(output) == "out.bmp";
-        const std::string in = folder.file("in.bmp");
-        const std::string out = folder.file(output);
-        writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
+        const std::string in = folder.file(item.input);
+        const std::string out = folder.file(item.output);
+        const Picture picture = testPicture(1500, 1500, 200);
+        writeBytes(in, std::string(item.input) == "in.png" ? pngOf(picture) : bmpOf(picture, 8));
         writeBytes(out, Bytes{'o', 'l', 'd'});
-        // RLE8 makes the save long enough to be seen under way.
         std::vector<std::string> args = {bmphostPath(), "convert", in, out};
-        if (bmp) {
-            args.push_back("--rle");
-        }
-        StartedProgram program(args);
+        args.insert(args.end(), item.options.begin(), item.options.end());
+        StartedProgram program(args, std::string(), GetParam().environment);
         ASSERT_TRUE(program.started());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool saving = false;
-        while (!(saving = unnamedFileOpenIn(folder, program.processId())) && std::chrono::steady_clock::now() < deadline) {
+        while (!(saving = saveFileOpenIn(folder, program.processId(), GetParam())) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         ASSERT_TRUE(saving) << "the save never began";
@@ -157,7 +169,12 @@ TEST(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingElse) {
         ASSERT_TRUE(program.wait(60000, &run));
         EXPECT_EQ(run.status, 128 + SIGKILL);
         EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
-        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
+        std::vector<std::string> left = {item.input, item.output};
+        if (GetParam().named) {
+            left.push_back(std::string(item.output) + "." + std::to_string(program.processId()) + ".bmphost-partial");
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(folder.entries(), left);
     }
 }
 

@@ -111,7 +111,10 @@ struct StartedProgram::State {
     bool running = false;
 };
 
-StartedProgram::StartedProgram(const std::vector<std::string>& args, const std::string& input) : state_(new State) {
+StartedProgram::StartedProgram(const std::vector<std::string>& args, const std::string& input,
+                               const Environment& environment)
+    : state_(new State) {
+    ScopedEnvironment scoped(environment);
 #if defined(_WIN32)
     std::string commandLine;
     for (const std::string& arg : args) {
@@ -219,8 +222,7 @@ bool StartedProgram::wait(int milliseconds, ProgramRun* run) {
 }
 
 ProgramRun runProgram(const std::vector<std::string>& args, const Environment& environment, const std::string& input) {
-    ScopedEnvironment scoped(environment);
-    StartedProgram program(args, input);
+    StartedProgram program(args, input, environment);
     ProgramRun run;
     const int longestRun = 120000;
     program.wait(longestRun, &run);

@@ -21,10 +21,12 @@ typedef std::vector<std::pair<std::string, std::string>> Environment;
 ProgramRun runProgram(const std::vector<std::string>& args, const Environment& environment = Environment(),
                       const std::string& input = std::string());
 
-// A program started and left running, for tests that act on it while it runs.
+// A program started and left running, for tests that act on it while it runs; `environment`
+// as for runProgram.
 class StartedProgram {
 public:
-    explicit StartedProgram(const std::vector<std::string>& args, const std::string& input = std::string());
+    explicit StartedProgram(const std::vector<std::string>& args, const std::string& input = std::string(),
+                            const Environment& environment = Environment());
     ~StartedProgram();  // ends it if it still runs
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;

@@ -4,6 +4,8 @@
 // (or the signal of BMPHOST_CANCEL_SIGNAL) would at the Nth row it reads or writes, or
 // natively from a real signal sent while it saves; the failure through BMPHOST_FAIL_WRITE_AT,
 // a full disk at that byte of the module's file. The file replaced keeps its links and mode.
+// Natively every test runs with unnamed temporary files and as on a file system without them
+// (BMPHOST_NO_O_TMPFILE), where the save's file is named from the start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +70,15 @@ std::vector<Interrupted> interruptions() {
         {"png read ended by SIGHUP", "in.png", "out.ppm", {}, {{"BMPHOST_CANCEL_AT_ROW", "2"}, {"BMPHOST_CANCEL_SIGNAL", "HUP"}},
          129, "reading cancelled", true},
 #endif
+        // --colors reads IN twice over, then the module saves from the reduced rows' scratch file.
+        {"reduction's second reading cancelled", "in.ppm", "out.bmp", {"--colors", "16"},
+         {{"BMPHOST_CANCEL_AT_ROW", std::to_string(pictureRows + 2)}}, 130, "reading cancelled", true},
+        {"reduced picture's save cancelled", "in.png", "out.bmp", {"--colors", "16", "--rle"},
+         {{"BMPHOST_CANCEL_AT_ROW", std::to_string(2 * pictureRows + 3)}}, 130, "saving cancelled; nothing was written",
+         false},
+        {"disk full in a reduced picture's rows", "in.png", "out.bmp", {"--colors", "16", "--rle"},
+         {{"BMPHOST_FAIL_WRITE_AT", "130"}}, 1,
+         "not written (errWrite): the file could not be written; the disk may be full", false},
         {"disk full in the headers", "in.png", "out.bmp", {}, {{"BMPHOST_FAIL_WRITE_AT", "30"}}, 1,
          "not written (errWrite): the file could not be written; the disk may be full", false},
         // The headers and palette of this file end at byte 102.
@@ -76,12 +87,24 @@ std::vector<Interrupted> interruptions() {
     };
 }
 
+class SaveSafetyTest : public ::testing::TestWithParam<TemporaryFiles> {
+protected:
+    // bmphost with the environment of the test's way of making temporary files.
+    ProgramRun bmphost(const std::vector<std::string>& args, Environment environment = Environment()) {
+        environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
+        return runBmphost(args, environment);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, SaveSafetyTest, ::testing::ValuesIn(temporaryFileWays()),
+                         [](const ::testing::TestParamInfo<TemporaryFiles>& way) { return std::string(way.param.name); });
+
 Bytes inputFor(const std::string& name) {
     const Picture picture = testPicture(23, pictureRows, 12);
     return name == "in.png" ? pngOf(picture) : name == "in.ppm" ? pnmOf(picture, '6') : bmpOf(picture, 8);
 }
 
-TEST(SaveSafetyTest, AFailedOrCancelledSaveLeavesOutAsItWasAndNothingElse) {
+TEST_P(SaveSafetyTest, AFailedOrCancelledSaveLeavesOutAsItWasAndNothingElse) {
     const Bytes previous = {'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'O', 'U', 'T', '\n'};
     for (const Interrupted& item : interruptions()) {
         for (bool outExists : {true, false}) {
@@ -95,11 +118,14 @@ TEST(SaveSafetyTest, AFailedOrCancelledSaveLeavesOutAsItWasAndNothingElse) {
             }
             std::vector<std::string> args = {"convert", in, out};
             args.insert(args.end(), item.options.begin(), item.options.end());
-            const ProgramRun run = runBmphost(args, item.environment);
+            const ProgramRun run = bmphost(args, item.environment);
             EXPECT_EQ(run.status, item.status);
             EXPECT_EQ(run.out, "");
             const std::string named = item.namesInput ? in : out;
             EXPECT_NE(run.err.find("bmphost: " + named + ": " + item.message), std::string::npos) << run.err;
+            if (!item.namesInput) {
+                EXPECT_EQ(run.err.find("reading cancelled"), std::string::npos) << run.err;  // the read was whole
+            }
             std::vector<std::string> expected = {item.input};
             if (outExists) {
                 expected.push_back(item.output);
@@ -111,7 +137,7 @@ TEST(SaveSafetyTest, AFailedOrCancelledSaveLeavesOutAsItWasAndNothingElse) {
     }
 }
 
-TEST(SaveSafetyTest, ARefusedInputLeavesOutAlone) {
+TEST_P(SaveSafetyTest, ARefusedInputLeavesOutAlone) {
     TempFolder folder;
     const std::string in = folder.file("in.bmp");
     const std::string out = folder.file("out.bmp");
@@ -120,14 +146,14 @@ TEST(SaveSafetyTest, ARefusedInputLeavesOutAlone) {
     sixteenBits[28] = 16;
     writeBytes(in, sixteenBits);
     writeBytes(out, previous);
-    const ProgramRun run = runBmphost({"convert", in, out});
+    const ProgramRun run = bmphost({"convert", in, out});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(in + ": refused (errCannotRead): 16-bit BMP files are not supported"), std::string::npos) << run.err;
     EXPECT_EQ(readBytes(out), previous);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
-TEST(SaveSafetyTest, ASaveThatSucceedsReplacesOutAndLeavesNothingElse) {
+TEST_P(SaveSafetyTest, ASaveThatSucceedsReplacesOutAndLeavesNothingElse) {
     for (const char* output : {"out.bmp", "out.png", "out.ppm"}) {
         SCOPED_TRACE(output);
         TempFolder folder;
@@ -136,21 +162,21 @@ TEST(SaveSafetyTest, ASaveThatSucceedsReplacesOutAndLeavesNothingElse) {
         const Picture picture = testPicture(23, pictureRows, 12);
         writeBytes(in, bmpOf(picture, 8));
         writeBytes(out, Bytes(5000, 'x'));
-        const ProgramRun run = runBmphost({"convert", in, out});
+        const ProgramRun run = bmphost({"convert", in, out});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_LT(readBytes(out).size(), 5000u);
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
     }
 }
 
-TEST(SaveSafetyTest, AnOutputFolderThatDoesNotExistIsNamedWithTheSystemsReason) {
+TEST_P(SaveSafetyTest, AnOutputFolderThatDoesNotExistIsNamedWithTheSystemsReason) {
     TempFolder folder;
     const std::string in = folder.file("in.png");
     writeBytes(in, inputFor("in.png"));
     for (const char* output : {"out.bmp", "out.png"}) {
         SCOPED_TRACE(output);
         const std::string out = folder.file(std::string("missing/") + output);
-        const ProgramRun run = runBmphost({"convert", in, out});
+        const ProgramRun run = bmphost({"convert", in, out});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("bmphost: " + out + ": cannot create a file in its folder: No such file or directory"),
                   std::string::npos)
@@ -161,7 +187,7 @@ TEST(SaveSafetyTest, AnOutputFolderThatDoesNotExistIsNamedWithTheSystemsReason) 
 
 #if defined(_WIN32)
 
-TEST(SaveSafetyTest, AReadOnlyFileIsRefusedAndLeftAlone) {
+TEST_P(SaveSafetyTest, AReadOnlyFileIsRefusedAndLeftAlone) {
     TempFolder folder;
     const std::string in = folder.file("in.png");
     writeBytes(in, pngOf(testPicture(8, 5, 6)));
@@ -170,7 +196,7 @@ TEST(SaveSafetyTest, AReadOnlyFileIsRefusedAndLeftAlone) {
         const std::string out = folder.file(output);
         writeBytes(out, Bytes{'o', 'l', 'd'});
         SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_READONLY);
-        const ProgramRun run = runBmphost({"convert", in, out});
+        const ProgramRun run = bmphost({"convert", in, out});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("bmphost: " + out + ": cannot replace it: Permission denied; it was left as it was"),
                   std::string::npos)
@@ -188,7 +214,7 @@ unsigned modeOf(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<unsigned>(status.st_mode) & 07777 : 0;
 }
 
-TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
+TEST_P(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         TempFolder folder;
@@ -196,12 +222,13 @@ TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
         const std::string out = folder.file("out.bmp");
         writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
         writeBytes(out, Bytes{'o', 'l', 'd'});
-        StartedProgram program({bmphostPath(), "convert", in, out, "--rle"});
+        StartedProgram program({bmphostPath(), "convert", in, out, "--rle"}, std::string(), GetParam().environment);
         ASSERT_TRUE(program.started());
-        // The unnamed file is open from the end of the read to the rename: the save's phases.
+        // The save's file is open from the end of the read to the rename: the save's phases.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool saving = false;
-        while (!(saving = unnamedFileOpenIn(folder, program.processId())) && std::chrono::steady_clock::now() < deadline) {
+        while (!(saving = saveFileOpenIn(folder, program.processId(), GetParam())) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         ASSERT_TRUE(saving) << "the save never began";
@@ -216,7 +243,7 @@ TEST(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
     }
 }
 
-TEST(SaveSafetyTest, ASymbolicLinkKeepsPointingAtTheFileItReplaces) {
+TEST_P(SaveSafetyTest, ASymbolicLinkKeepsPointingAtTheFileItReplaces) {
     for (const char* output : {"out.bmp", "out.png", "out.ppm"}) {
         SCOPED_TRACE(output);
         TempFolder folder;
@@ -231,7 +258,7 @@ TEST(SaveSafetyTest, ASymbolicLinkKeepsPointingAtTheFileItReplaces) {
         const std::string outerLink = folder.file(std::string("outer-") + output);
         std::filesystem::create_symlink(std::string("real/") + output, link);
         std::filesystem::create_symlink(std::string("link-") + output, outerLink);
-        const ProgramRun run = runBmphost({"convert", in, outerLink});
+        const ProgramRun run = bmphost({"convert", in, outerLink});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(std::filesystem::is_symlink(outerLink));
         EXPECT_EQ(std::filesystem::read_symlink(outerLink).string(), std::string("link-") + output);
@@ -244,13 +271,13 @@ TEST(SaveSafetyTest, ASymbolicLinkKeepsPointingAtTheFileItReplaces) {
         // A link to a file not there yet: the file is made where it points.
         const std::string dangling = folder.file(std::string("new-") + output);
         std::filesystem::create_symlink(std::string("real/new-") + output, dangling);
-        EXPECT_EQ(runBmphost({"convert", in, dangling}).status, 0);
+        EXPECT_EQ(bmphost({"convert", in, dangling}).status, 0);
         EXPECT_TRUE(std::filesystem::is_symlink(dangling));
         EXPECT_TRUE(fileExists(folder.file(std::string("real/new-") + output)));
     }
 }
 
-TEST(SaveSafetyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUmask) {
+TEST_P(SaveSafetyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUmask) {
     TempFolder folder;
     const std::string in = folder.file("in.png");
     writeBytes(in, pngOf(testPicture(8, 5, 6)));
@@ -260,7 +287,7 @@ TEST(SaveSafetyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUma
             const std::string out = folder.file(output);
             writeBytes(out, Bytes(3, 'x'));
             chmod(out.c_str(), mode);
-            const ProgramRun run = runBmphost({"convert", in, out});
+            const ProgramRun run = bmphost({"convert", in, out});
             if (geteuid() != 0 && (mode & 0200) == 0) {
                 EXPECT_EQ(run.status, 1);  // refused, as the test below shows for another user
                 continue;
@@ -273,14 +300,14 @@ TEST(SaveSafetyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUma
     const mode_t mask = umask(0);
     umask(mask);
     const std::string fresh = folder.file("fresh.bmp");
-    ASSERT_EQ(runBmphost({"convert", in, fresh}).status, 0);
+    ASSERT_EQ(bmphost({"convert", in, fresh}).status, 0);
     EXPECT_EQ(modeOf(fresh), 0666u & ~static_cast<unsigned>(mask));
 
     if (geteuid() == 0) {
         const std::string given = folder.file("given.bmp");
         writeBytes(given, Bytes(3, 'x'));
         ASSERT_EQ(chown(given.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(runBmphost({"convert", in, given}).status, 0);
+        ASSERT_EQ(bmphost({"convert", in, given}).status, 0);
         struct stat status;
         ASSERT_EQ(stat(given.c_str(), &status), 0);
         EXPECT_EQ(status.st_uid, 65534u);
@@ -288,7 +315,7 @@ TEST(SaveSafetyTest, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneTakesTheUma
     }
 }
 
-TEST(SaveSafetyTest, AFileTheUserMayNotWriteIsRefusedAndLeftAlone) {
+TEST_P(SaveSafetyTest, AFileTheUserMayNotWriteIsRefusedAndLeftAlone) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root, to run bmphost as another user (nobody) beside a file of root's";
     }
@@ -304,7 +331,8 @@ TEST(SaveSafetyTest, AFileTheUserMayNotWriteIsRefusedAndLeftAlone) {
         writeBytes(out, Bytes{'o', 'l', 'd'});
         chmod(out.c_str(), 0444);
         const ProgramRun run = runProgram(
-            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bmphostPath(), "convert", in, out});
+            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bmphostPath(), "convert", in, out},
+            GetParam().environment);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("bmphost: " + out + ": cannot replace it: Permission denied; it was left as it was"),
                   std::string::npos)
@@ -315,7 +343,7 @@ TEST(SaveSafetyTest, AFileTheUserMayNotWriteIsRefusedAndLeftAlone) {
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.png", "out.bmp", "out.ppm"}));
 }
 
-TEST(SaveSafetyTest, AHardLinkIsSplitFromTheFileReplaced) {
+TEST_P(SaveSafetyTest, AHardLinkIsSplitFromTheFileReplaced) {
     TempFolder folder;
     const std::string in = folder.file("in.bmp");
     const std::string out = folder.file("out.bmp");
@@ -323,7 +351,7 @@ TEST(SaveSafetyTest, AHardLinkIsSplitFromTheFileReplaced) {
     writeBytes(in, bmpOf(testPicture(8, 5, 6), 8));
     writeBytes(out, Bytes{'o', 'l', 'd'});
     std::filesystem::create_hard_link(out, other);
-    ASSERT_EQ(runBmphost({"convert", in, out}).status, 0);
+    ASSERT_EQ(bmphost({"convert", in, out}).status, 0);
     EXPECT_GT(readBytes(out).size(), 3u);
     EXPECT_EQ(readBytes(other), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(std::filesystem::hard_link_count(out), 1u);

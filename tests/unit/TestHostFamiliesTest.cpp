@@ -1,7 +1,7 @@
 // The test host's family drivers against a module written here: the order of the calls, the
 // finish after a failed continue, the rows moved between the stripe buffer and the host's image
-// in both directions for every mode and for RGB layouts of other shapes, and the file faults the
-// module's reads and writes meet.
+// in both directions for every mode and for RGB layouts of other shapes, the saved rows asked of
+// a band source, and the file faults the module's reads and writes meet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,26 +317,69 @@ TEST_F(FamiliesTest, ReadBandsArriveInTheHostsImageRowForRow) {
     }
 }
 
-TEST_F(FamiliesTest, WriteAndEstimateBandsAreFilledFromTheHostsImage) {
+// From the host's image, or from a band source given only the image's description: the
+// source is asked for the area's rows, the place of the first among them.
+TEST_F(FamiliesTest, WriteAndEstimateBandsAreFilledFromTheHostsImageOrASource) {
     for (const StripeCase& stripes : stripeCases) {
         for (bool estimating : {false, true}) {
-            SCOPED_TRACE(std::string(stripes.name) + (estimating ? ", estimate" : ", write"));
-            module = FakeModule();
-            module.stripes = &stripes;
-            host.resetCounters();
-            HostImage image = imageOf(stripes);
-            if (!stripes.writeImage.empty()) {
-                image.pixels = stripes.writeImage;
+            for (bool fromSource : {false, true}) {
+                SCOPED_TRACE(std::string(stripes.name) + (estimating ? ", estimate" : ", write") +
+                             (fromSource ? ", from a source" : ""));
+                module = FakeModule();
+                module.stripes = &stripes;
+                host.resetCounters();
+                HostImage image = imageOf(stripes);
+                if (!stripes.writeImage.empty()) {
+                    image.pixels = stripes.writeImage;
+                }
+                std::vector<int16_t> tops;
+                if (fromSource) {
+                    host.bandSource = [&](int16_t top, HostImage* band) {
+                        tops.push_back(top);
+                        const size_t rowBytes = static_cast<size_t>(image.rowBytes());
+                        EXPECT_EQ(band->pixels.size(), rowBytes * static_cast<size_t>(band->rows));
+                        std::copy_n(image.pixels.begin() + static_cast<ptrdiff_t>(rowBytes * top), band->pixels.size(),
+                                    band->pixels.begin());
+                        return true;
+                    };
+                }
+                HostImage given = image;
+                if (fromSource) {
+                    given.pixels.clear();
+                }
+                if (estimating) {
+                    EXPECT_EQ(host.runEstimate(given).result, 0);
+                } else {
+                    EXPECT_EQ(host.writeFile(output.path(), given), 0);
+                }
+                host.bandSource = nullptr;
+                EXPECT_EQ(module.filled, stripes.writtenBands);
+                const std::vector<std::vector<int16_t>> areas = areasOf(host.report());
+                ASSERT_EQ(areas.size(), stripes.writtenBands.size());
+                if (fromSource) {
+                    ASSERT_EQ(tops.size(), areas.size());
+                    for (size_t band = 0; band < areas.size(); ++band) {
+                        EXPECT_EQ(tops[band], areas[band][0]);
+                    }
+                }
             }
-            if (estimating) {
-                EXPECT_EQ(host.runEstimate(image).result, 0);
-            } else {
-                EXPECT_EQ(host.writeFile(output.path(), image), 0);
-            }
-            EXPECT_EQ(module.filled, stripes.writtenBands);
-            EXPECT_EQ(host.report().areas.size(), stripes.writtenBands.size());
         }
     }
+}
+
+TEST_F(FamiliesTest, ASourceThatGivesNoRowsEndsTheFamilyAfterItsFinish) {
+    module.stripes = &stripeCases[1];  // two bands
+    int asked = 0;
+    host.bandSource = [&](int16_t, HostImage*) { return ++asked < 2; };
+    HostImage description = imageOf(stripeCases[1]);
+    description.pixels.clear();
+    EXPECT_EQ(host.runEstimate(description).result, hostBandRefused);
+    EXPECT_EQ(module.selectors, (Selectors{9, 10, 11, 12}));
+    asked = 0;
+    module.selectors.clear();
+    EXPECT_EQ(host.writeFile(output.path(), description), hostBandRefused);
+    EXPECT_EQ(module.selectors, (Selectors{13, 14, 15, 16}));
+    EXPECT_EQ(host.report().liveBuffers, 0);
 }
 
 TEST_F(FamiliesTest, AnAreaBeyondTheStripeBufferIsNotTouched) {

@@ -1,16 +1,20 @@
 #include "ColourReduction.h"
 
 #include <libimagequant.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
 
-#include "ConvertSteps.h"
 #include "ExitStatus.h"
 #include "ImageModes.h"
 #include "Interrupt.h"
@@ -57,22 +61,26 @@ int fillUnusedEntries(int used, HostImage* indexed) {
     return used < 256 && !black && filler == 0 ? used + 1 : used;
 }
 
-// The picture's colours exactly, when the module counts at most `colours` entries for them.
-bool indexExactly(const HostImage& image, int colours, HostImage* indexed) {
-    std::string tooMany;
-    if (!convertMode(image, modeIndexed, indexed, &tooMany)) {
-        return false;
-    }
-    int used = 0;
-    for (uint8_t index : indexed->pixels) {
-        used = index + 1 > used ? index + 1 : used;
-    }
-    return fillUnusedEntries(used, indexed) <= colours;
-}
-
 // libimagequant takes images of fewer than 2^31 bytes of RGBA pixels: a larger picture goes
-// to it in bands of at most this many pixels, each its own image, read row by row.
+// to it in bands of at most this many pixels (or one row, when a row is longer), each its own
+// image, read row by row. The test hook BMPHOST_COLOUR_BAND_PIXELS lowers it.
 const int64_t bandPixels = int64_t(1) << 24;
+
+#if defined(__GLIBC__)
+// Blocks of this many bytes and more are mapped apart from the heap: glibc's own first
+// threshold, which it otherwise raises.
+const int mappedBlockBytes = 128 * 1024;
+#endif
+
+int64_t pixelsPerBand() {
+    static const int64_t pixels = [] {
+        const char* text = std::getenv("BMPHOST_COLOUR_BAND_PIXELS");
+        char* end = nullptr;
+        const long long lowered = text != nullptr ? std::strtoll(text, &end, 10) : 0;
+        return end != text && end != nullptr && *end == '\0' && lowered > 0 && lowered < bandPixels ? lowered : bandPixels;
+    }();
+    return pixels;
+}
 
 struct HistogramFree {
     void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
@@ -120,13 +128,14 @@ private:
 };
 
 int rowsPerBand(const HostImage& picture) {
-    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(picture.rows, bandPixels / picture.cols)));
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(picture.rows, pixelsPerBand() / picture.cols)));
 }
 
-// Each band of the source in turn, `take` given the picture's row of its first and the band's
-// liq_image; false with the reason.
+// Each band of the source in turn, `take` given the picture's row of its first, its rows and
+// the band's liq_image; false with the reason.
 bool eachBand(BandSource* source, liq_attr* attr,
-              const std::function<bool(int y, liq_image* image, std::string* problem)>& take, std::string* problem) {
+              const std::function<bool(int y, int count, liq_image* image, std::string* problem)>& take,
+              std::string* problem) {
     const HostImage& picture = source->description();
     return source->pass(rowsPerBand(picture), [&](const HostImage& image, int top, int y, int count) {
         BandRows band = {&image, top};
@@ -135,35 +144,72 @@ bool eachBand(BandSource* source, liq_attr* attr,
             *problem = "libimagequant cannot take the picture";
             return false;
         }
-        return take(y, made.get(), problem);
+        return take(y, count, made.get(), problem);
     }, problem);
 }
 
-// libimagequant's palette and pixels, and the entries the module counts; false with the reason.
-// `fixed` colours are kept in the palette as they are. The palette comes from a histogram of
-// every band, and each band is mapped to it in turn (dithering starts again at each band):
-// the source is read twice.
-bool quantize(BandSource* source, int colours, bool dither, const std::vector<liq_color>& fixed,
-              HostImage* indexed, int* used, std::string* problem) {
-    const HostImage& picture = source->description();
+// A band of the reduced picture, `count` rows of the description's mode, size and palette,
+// reused from band to band.
+void sizeBand(const HostImage& description, int count, HostImage* band) {
+    if (band->pixels.empty()) {
+        *band = HostImage::make(description.mode, description.cols, static_cast<int16_t>(count));
+    }
+    std::copy(&description.palette[0][0], &description.palette[0][0] + sizeof band->palette, &band->palette[0][0]);
+    band->rows = static_cast<int16_t>(count);
+    band->pixels.resize(static_cast<size_t>(band->rowBytes()) * static_cast<size_t>(count));
+}
+
+// An indexed band kept as the picture's rows from `y` on: as it is, or as a bitmap band.
+bool keepBand(const HostImage& band, int y, bool blackAndWhite, const ReducedRows& keep, std::string* problem) {
+    if (!blackAndWhite) {
+        return keep(band, y, problem);
+    }
+    HostImage bitmap;
+    std::string unused;
+    convertMode(band, modeBitmap, &bitmap, &unused);  // a bitmap holds any picture
+    return keep(bitmap, y, problem);
+}
+
+// The palette's entries in the picture's description, the rest filled; the entries the
+// module counts.
+int takePalette(const liq_palette& palette, HostImage* description) {
+    for (unsigned entry = 0; entry < palette.count; ++entry) {
+        description->palette[0][entry] = palette.entries[entry].r;
+        description->palette[1][entry] = palette.entries[entry].g;
+        description->palette[2][entry] = palette.entries[entry].b;
+    }
+    return fillUnusedEntries(static_cast<int>(palette.count), description);
+}
+
+enum Quantized { quantizedFailed, quantizedFits, quantizedOverflows };
+
+// libimagequant's palette into `reduced` (an indexed description) and its pixels to `keep`;
+// quantizedOverflows when the module would count more than `colours` entries, quantizedFailed
+// with the reason. `fixed` colours are kept in the palette as they are. The palette comes from
+// a histogram of every band, and each band is mapped to it in turn (dithering starts again at
+// each band): the source is read twice. With `mayOverflow` a palette of more than one band
+// that overflows is told before any band is mapped.
+Quantized quantize(BandSource* source, int colours, bool dither, const std::vector<liq_color>& fixed,
+                   bool blackAndWhite, bool mayOverflow, const ReducedRows& keep, HostImage* reduced,
+                   std::string* problem) {
     std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
     if (attr == nullptr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) {
         *problem = "libimagequant cannot be set up";
-        return false;
+        return quantizedFailed;
     }
     std::unique_ptr<liq_histogram, HistogramFree> histogram(liq_histogram_create(attr.get()));
     if (histogram == nullptr) {
         *problem = "libimagequant cannot be set up";
-        return false;
+        return quantizedFailed;
     }
     for (const liq_color& colour : fixed) {
         if (liq_histogram_add_fixed_color(histogram.get(), colour, 0) != LIQ_OK) {
             *problem = "libimagequant cannot keep a colour in the palette";
-            return false;
+            return quantizedFailed;
         }
     }
     int bands = 0;
-    const bool counted = eachBand(source, attr.get(), [&](int, liq_image* image, std::string* why) {
+    const bool counted = eachBand(source, attr.get(), [&](int, int, liq_image* image, std::string* why) {
         ++bands;
         if (liq_histogram_add_image(histogram.get(), attr.get(), image) != LIQ_OK) {
             *why = "libimagequant could not count the picture's colours";
@@ -172,51 +218,50 @@ bool quantize(BandSource* source, int colours, bool dither, const std::vector<li
         return true;
     }, problem);
     if (!counted) {
-        return false;
+        return quantizedFailed;
     }
     liq_result* made = nullptr;
     if (liq_histogram_quantize(histogram.get(), attr.get(), &made) != LIQ_OK) {
         *problem = "libimagequant could not choose a palette";
-        return false;
+        return quantizedFailed;
     }
     std::unique_ptr<liq_result, ResultFree> result(made);
     liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
     // Each mapping refines the palette it returns for its own pixels: with more than one band
     // the palette all of them were mapped to is the one chosen before.
     const liq_palette chosen = *liq_get_palette(result.get());
-    *indexed = HostImage::make(modeIndexed, picture.cols, picture.rows);
-    std::vector<unsigned char*> rows(static_cast<size_t>(picture.rows));
-    for (int y = 0; y < picture.rows; ++y) {
-        rows[static_cast<size_t>(y)] = indexed->pixels.data() + static_cast<size_t>(y) * indexed->rowBytes();
+    if (takePalette(chosen, reduced) > colours && bands > 1 && mayOverflow) {
+        return quantizedOverflows;
     }
-    const bool mapped = eachBand(source, attr.get(), [&](int y, liq_image* image, std::string* why) {
-        if (liq_write_remapped_image_rows(result.get(), image, rows.data() + y) != LIQ_OK) {
+    HostImage band;
+    std::vector<unsigned char*> rows;
+    const bool mapped = eachBand(source, attr.get(), [&](int y, int count, liq_image* image, std::string* why) {
+        sizeBand(*reduced, count, &band);
+        rows.resize(static_cast<size_t>(count));
+        for (int row = 0; row < count; ++row) {
+            rows[static_cast<size_t>(row)] = band.pixels.data() + static_cast<size_t>(row) * band.rowBytes();
+        }
+        if (liq_write_remapped_image_rows(result.get(), image, rows.data()) != LIQ_OK) {
             *why = "libimagequant could not map the pixels to the palette";
             return false;
         }
-        return true;
+        return keepBand(band, y, blackAndWhite, keep, why);
     }, problem);
     if (!mapped) {
-        return false;
+        return quantizedFailed;
     }
-    const liq_palette* palette = bands == 1 ? liq_get_palette(result.get()) : &chosen;
-    for (unsigned entry = 0; entry < palette->count; ++entry) {
-        indexed->palette[0][entry] = palette->entries[entry].r;
-        indexed->palette[1][entry] = palette->entries[entry].g;
-        indexed->palette[2][entry] = palette->entries[entry].b;
-    }
-    *used = fillUnusedEntries(static_cast<int>(palette->count), indexed);
-    return true;
+    const int used = takePalette(bands == 1 ? *liq_get_palette(result.get()) : chosen, reduced);
+    return used <= colours ? quantizedFits : quantizedOverflows;
 }
 
 // At most `colours` entries counted by the module: when the palette libimagequant chose needs
 // a black entry more, chosen again with black among its colours.
-bool quantizeToFit(BandSource* source, int colours, bool dither, HostImage* indexed, std::string* problem) {
-    int used = 0;
-    if (!quantize(source, colours, dither, {}, indexed, &used, problem)) {
-        return false;
-    }
-    return used <= colours || quantize(source, colours, dither, {black}, indexed, &used, problem);
+bool quantizeToFit(BandSource* source, int colours, bool dither, const ReducedRows& keep, HostImage* reduced,
+                   std::string* problem) {
+    const Quantized first = quantize(source, colours, dither, {}, false, true, keep, reduced, problem);
+    return first == quantizedFits ||
+           (first == quantizedOverflows &&
+            quantize(source, colours, dither, {black}, false, false, keep, reduced, problem) != quantizedFailed);
 }
 
 uint32_t packedColour(const Colour& colour) {
@@ -249,9 +294,11 @@ private:
 };
 
 // The picture's colours exactly, when the module counts at most `colours` entries for them:
-// one pass that stops at the first colour a palette cannot hold, another that maps them.
-// 1 when done, 0 when they do not fit, -1 after a failure (`problem`).
-int indexBandsExactly(BandSource* source, int colours, HostImage* indexed, std::string* problem) {
+// one pass that stops at the first colour a palette cannot hold, another that maps them into
+// `reduced` (an indexed description) and `keep`. 1 when done, 0 when they do not fit, -1 after
+// a failure (`problem`).
+int indexBandsExactly(BandSource* source, int colours, const ReducedRows& keep, HostImage* reduced,
+                      std::string* problem) {
     const HostImage& picture = source->description();
     ColourTable table;
     bool tooMany = false;
@@ -274,75 +321,61 @@ int indexBandsExactly(BandSource* source, int colours, HostImage* indexed, std::
     if (!counted) {
         return -1;
     }
-    HostImage palette = HostImage::make(modeIndexed, 1, 1);
     const std::vector<Colour>& found = table.colours();
     for (size_t entry = 0; entry < found.size(); ++entry) {
-        palette.palette[0][entry] = found[entry].red;
-        palette.palette[1][entry] = found[entry].green;
-        palette.palette[2][entry] = found[entry].blue;
+        reduced->palette[0][entry] = found[entry].red;
+        reduced->palette[1][entry] = found[entry].green;
+        reduced->palette[2][entry] = found[entry].blue;
     }
-    if (fillUnusedEntries(static_cast<int>(found.size()), &palette) > colours) {
+    if (fillUnusedEntries(static_cast<int>(found.size()), reduced) > colours) {
         return 0;
     }
     // Then each pixel's entry.
-    *indexed = HostImage::make(modeIndexed, picture.cols, picture.rows);
+    HostImage indexed;
     const bool mapped = source->pass(rowsPerBand(picture), [&](const HostImage& band, int top, int y, int count) {
+        sizeBand(*reduced, count, &indexed);
         for (int row = 0; row < count; ++row) {
-            uint8_t* out = indexed->pixels.data() + static_cast<size_t>(y + row) * indexed->rowBytes();
+            uint8_t* out = indexed.pixels.data() + static_cast<size_t>(row) * indexed.rowBytes();
             for (int x = 0; x < picture.cols; ++x) {
                 table.find(pixelColour(band, x, top + row), &out[x]);
             }
         }
-        return true;
+        return keep(indexed, y, problem);
     }, problem);
-    if (!mapped) {
-        return -1;
-    }
-    std::copy(&palette.palette[0][0], &palette.palette[0][0] + sizeof palette.palette, &indexed->palette[0][0]);
-    return 1;
+    return mapped ? 1 : -1;
 }
 
 }  // namespace
 
-bool reduceColours(int colours, bool dither, bool blackAndWhite, const std::string& name, HostImage* image) {
-    HostImage indexed;
+int reduceColoursIntoRows(int colours, bool dither, bool blackAndWhite, const std::string& name, BandSource* source,
+                          const ReducedRows& keep, HostImage* reduced) {
+#if defined(__GLIBC__)
+    // glibc raises its threshold for mapped blocks each time one is freed, so from the second
+    // band on libimagequant's buffers of a band's size come from the heap, which they leave
+    // too fragmented to shrink, and memory grows with every band. Fixed, the threshold keeps
+    // them mapped and returned at each band's end.
+    mallopt(M_MMAP_THRESHOLD, mappedBlockBytes);
+#endif
+    const HostImage& picture = source->description();
+    *reduced = HostImage();
+    reduced->mode = modeIndexed;
+    reduced->cols = picture.cols;
+    reduced->rows = picture.rows;
+    reduced->resX = picture.resX;
+    reduced->resY = picture.resY;
     std::string problem;
-    int used = 0;
-    HeldPicture picture(*image);
-    try {
-        const bool reduced = blackAndWhite ? quantize(&picture, 2, dither, {black, white}, &indexed, &used, &problem)
-                                           : indexExactly(*image, colours, &indexed) ||
-                                                 quantizeToFit(&picture, colours, dither, &indexed, &problem);
-        if (!reduced) {
-            fileError(name, "cannot reduce its colours: " + problem);
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        fileError(name, "not enough memory to reduce its colours");
-        return false;
-    }
-    indexed.resX = image->resX;
-    indexed.resY = image->resY;
-    *image = std::move(indexed);
-    return !blackAndWhite || convertTo(modeBitmap, name, image);
-}
-
-int reduceColoursByBands(int colours, bool dither, bool blackAndWhite, const std::string& name, BandSource* source,
-                         HostImage* image) {
-    HostImage indexed;
-    std::string problem;
-    int used = 0;
     try {
         int exact = 0;
-        const bool reduced = blackAndWhite
-                                 ? quantize(source, 2, dither, {black, white}, &indexed, &used, &problem)
-                                 : (exact = indexBandsExactly(source, colours, &indexed, &problem)) > 0 ||
-                                       (exact == 0 && quantizeToFit(source, colours, dither, &indexed, &problem));
-        if (!reduced && interruptRequested()) {
+        const bool done =
+            blackAndWhite
+                ? quantize(source, 2, dither, {black, white}, true, false, keep, reduced, &problem) != quantizedFailed
+                : (exact = indexBandsExactly(source, colours, keep, reduced, &problem)) > 0 ||
+                      (exact == 0 && quantizeToFit(source, colours, dither, keep, reduced, &problem));
+        if (!done && interruptRequested()) {
             tellInterrupted(name, "reading cancelled");
             return interruptedStatus();
         }
-        if (!reduced) {
+        if (!done) {
             fileError(name, "cannot reduce its colours: " + problem);
             return exitFailed;
         }
@@ -350,8 +383,39 @@ int reduceColoursByBands(int colours, bool dither, bool blackAndWhite, const std
         fileError(name, "not enough memory to reduce its colours");
         return exitFailed;
     }
-    indexed.resX = source->description().resX;
-    indexed.resY = source->description().resY;
-    *image = std::move(indexed);
-    return !blackAndWhite || convertTo(modeBitmap, name, image) ? int(exitSuccess) : int(exitFailed);
+    if (blackAndWhite) {
+        reduced->mode = modeBitmap;
+        setModePalette(reduced);
+    }
+    return exitSuccess;
+}
+
+int reduceColoursByBands(int colours, bool dither, bool blackAndWhite, const std::string& name, BandSource* source,
+                         HostImage* image) {
+    HostImage held;
+    const int status = reduceColoursIntoRows(colours, dither, blackAndWhite, name, source,
+                                             [&](const HostImage& band, int y, std::string*) {
+                                                 if (held.pixels.empty()) {
+                                                     held = HostImage::make(band.mode, band.cols,
+                                                                            source->description().rows);
+                                                 }
+                                                 std::copy(band.pixels.begin(), band.pixels.end(),
+                                                           held.pixels.begin() + static_cast<ptrdiff_t>(y) * held.rowBytes());
+                                                 return true;
+                                             },
+                                             image);
+    if (status == exitSuccess) {
+        image->pixels = std::move(held.pixels);
+    }
+    return status;
+}
+
+bool reduceColours(int colours, bool dither, bool blackAndWhite, const std::string& name, HostImage* image) {
+    HostImage reduced;
+    HeldPicture picture(*image);
+    if (reduceColoursByBands(colours, dither, blackAndWhite, name, &picture, &reduced) != exitSuccess) {
+        return false;
+    }
+    *image = std::move(reduced);
+    return true;
 }

@@ -25,6 +25,7 @@
 #include "Report.h"
 #include "RowReader.h"
 #include "ResultNames.h"
+#include "RowFile.h"
 #include "InputStream.h"
 #include "Usage.h"
 #include "WholeFiles.h"
@@ -139,6 +140,102 @@ bool blackAndWhite(const ConvertRequest& request) {
     return request.depthGiven && request.choices.depth == 1;
 }
 
+// A band of `rows` rows of the picture described.
+HostImage bandOf(const HostImage& description, int rows) {
+    HostImage band = HostImage::make(description.mode, description.cols, static_cast<int16_t>(rows));
+    std::copy(&description.palette[0][0], &description.palette[0][0] + sizeof band.palette, &band.palette[0][0]);
+    band.resX = description.resX;
+    band.resY = description.resY;
+    return band;
+}
+
+// A PNG or PNM file's rows from `stream`, at its start, band by band, top first. `header` is
+// told the picture (mode, size, palette and resolution) before any pixel is read and answers
+// the rows of a band, or 0 to read no further; each band goes to `take` as an image of that
+// many rows, `count` of them the picture's from `y` on. False when `header` or `take` stopped
+// the reading, else with the reason it failed ("cancelled" once interrupted). `composited`: a
+// PNG's transparent pixels were composited over --background. With `tellWarnings` libpng's
+// warnings go to standard error.
+bool readBands(const ConvertRequest& request, InputStream* stream, const std::function<int(const HostImage&)>& header,
+               const BandSource::BandTaker& take, bool tellWarnings, std::string* problem, bool* composited) {
+    if (request.inKind != filePng) {
+        PnmReader reader(stream);
+        HostImage description;
+        if (!reader.begin(&description, problem)) {
+            return false;
+        }
+        const int rows = header(description);
+        if (rows <= 0) {
+            return false;
+        }
+        HostImage band = bandOf(description, rows);
+        const size_t rowBytes = static_cast<size_t>(band.rowBytes());
+        ProgressBar progress;  // as a PNG's reading shows its own
+        ProgressShown shown(&progress, "reading " + baseName(request.in));
+        for (int y = 0; y < description.rows; y += rows) {
+            const int count = std::min(rows, description.rows - y);
+            for (int row = 0; row < count; ++row) {
+                if (rowInterrupted() || !reader.readRow(band.pixels.data() + row * rowBytes, problem)) {
+                    if (interruptRequested()) {
+                        *problem = "cancelled";
+                    }
+                    return false;
+                }
+            }
+            if (!take(band, 0, y, count)) {
+                return false;
+            }
+            progress.update(y + count, description.rows);
+        }
+        return true;
+    }
+    HostImage band;
+    int rows = 0;
+    int height = 0;
+    int filled = 0;
+    bool stopped = false;
+    ProgressBar progress;
+    HostImage described;
+    const PngResult read = readPng(
+        stream, request.in, request.background,
+        [&](const HostImage& description, bool) {
+            rows = header(description);
+            stopped = rows <= 0;
+            if (!stopped) {
+                band = bandOf(description, rows);
+                height = description.rows;
+            }
+            return !stopped;
+        },
+        &progress, &described,
+        [&](const uint8_t* row, int y) {
+            const size_t rowBytes = static_cast<size_t>(band.rowBytes());
+            std::copy(row, row + rowBytes, band.pixels.data() + filled * rowBytes);
+            if (++filled < rows && y + 1 < height) {
+                return true;
+            }
+            stopped = !take(band, 0, y + 1 - filled, filled);
+            filled = 0;
+            return !stopped;
+        });
+    *composited = read.composited;
+    for (const std::string& warning : tellWarnings ? read.warnings : std::vector<std::string>()) {
+        fileError(request.in, "libpng warns: " + warning);
+    }
+    if (stopped) {
+        return false;
+    }
+    if (read.outcome == pngInterrupted || interruptRequested()) {
+        *problem = "cancelled";
+        return false;
+    }
+    if (read.outcome != pngDone) {
+        *problem = read.error;
+        return false;
+    }
+    return true;
+}
+
 // A PNG or PNM file read row by row, again from its start for each pass.
 class FileBands : public BandSource {
 public:
@@ -154,80 +251,23 @@ public:
             *problem = "cannot read it again: " + stream.error();
             return false;
         }
-        HostImage band = HostImage::make(description_.mode, description_.cols, static_cast<int16_t>(rows));
-        std::copy(&description_.palette[0][0], &description_.palette[0][0] + sizeof band.palette, &band.palette[0][0]);
-        return request_.inKind == filePng ? passPng(&stream, rows, take, &band, problem)
-                                          : passPnm(&stream, rows, take, &band, problem);
+        return readBands(request_, &stream, [rows](const HostImage&) { return rows; }, take, false, problem,
+                         &composited_);
     }
 
 private:
-    bool passPng(InputStream* stream, int rows, const BandTaker& take, HostImage* band, std::string* problem) {
-        const size_t rowBytes = static_cast<size_t>(band->rowBytes());
-        int filled = 0;
-        bool stopped = false;
-        ProgressBar progress;
-        HostImage described;
-        const PngResult read = readPng(stream, request_.in, request_.background, nullptr, &progress, &described,
-                                       [&](const uint8_t* row, int y) {
-                                           std::copy(row, row + rowBytes, band->pixels.data() + filled * rowBytes);
-                                           if (++filled < rows && y + 1 < description_.rows) {
-                                               return true;
-                                           }
-                                           stopped = !take(*band, 0, y + 1 - filled, filled);
-                                           filled = 0;
-                                           return !stopped;
-                                       });
-        composited_ = read.composited;
-        if (stopped) {
-            return false;
-        }
-        if (read.outcome == pngInterrupted || interruptRequested()) {
-            *problem = "cancelled";
-            return false;
-        }
-        if (read.outcome != pngDone) {
-            *problem = read.error;
-            return false;
-        }
-        return true;
-    }
-
-    bool passPnm(InputStream* stream, int rows, const BandTaker& take, HostImage* band, std::string* problem) {
-        PnmReader reader(stream);
-        HostImage again;
-        if (!reader.begin(&again, problem)) {
-            return false;
-        }
-        const size_t rowBytes = static_cast<size_t>(band->rowBytes());
-        for (int y = 0; y < description_.rows; y += rows) {
-            const int count = std::min(rows, description_.rows - y);
-            for (int row = 0; row < count; ++row) {
-                if (rowInterrupted() || !reader.readRow(band->pixels.data() + row * rowBytes, problem)) {
-                    if (interruptRequested()) {
-                        *problem = "cancelled";
-                    }
-                    return false;
-                }
-            }
-            if (!take(*band, 0, y, count)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     const ConvertRequest& request_;
     std::string path_;
     HostImage description_;
     bool composited_ = false;
 };
 
-// A PNG or PNM file with --colors: read from its start (a copy, when IN is not a file) for
-// its header, then again for each pass of the reduction.
-int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
-                  std::vector<std::string>* notes, bool* resolution) {
-    std::string path;
-    if (!input->seekablePath(&path)) {
+// A PNG or PNM file with --colors, from its start (a copy, when IN is not a file): its header,
+// the path it is read again from for each pass of the reduction, and the module's answer for
+// a BMP OUT. The exit status.
+int readHeaderAgain(const ConvertRequest& request, InputStream* input, LazyModule* modules, std::string* path,
+                    HostImage* description, bool* resolution) {
+    if (!input->seekablePath(path)) {
         if (interruptRequested()) {
             tellInterrupted(request.in, "reading cancelled");
             return interruptedStatus();
@@ -236,17 +276,16 @@ int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule*
         return exitFailed;
     }
     InputStream again;
-    if (!again.open(path)) {
+    if (!again.open(*path)) {
         fileError(request.in, "cannot read it: " + again.error());
         return exitFailed;
     }
-    HostImage description;
     if (request.inKind == filePng) {
         ProgressBar progress;
         HostImage unread;
         const PngResult read = readPng(&again, request.in, request.background,
                                        [&](const HostImage& described, bool fromFile) {
-                                           description = described;
+                                           *description = described;
                                            *resolution = fromFile;
                                            return false;  // the header is all that is wanted here
                                        },
@@ -258,15 +297,25 @@ int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule*
     } else {
         PnmReader reader(&again);
         std::string error;
-        if (!reader.begin(&description, &error)) {
+        if (!reader.begin(description, &error)) {
             fileError(request.in, error);
             return exitFailed;
         }
     }
     int refused = exitSuccess;
     const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
-    if (accept && !accept(description)) {
-        return refused;
+    return accept && !accept(*description) ? refused : int(exitSuccess);
+}
+
+// A PNG or PNM file with --colors, read twice over, band by band, so that only the reduced
+// image is held.
+int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
+                  std::vector<std::string>* notes, bool* resolution) {
+    std::string path;
+    HostImage description;
+    const int header = readHeaderAgain(request, input, modules, &path, &description, resolution);
+    if (header != exitSuccess) {
+        return header;
     }
     FileBands source(request, path, description);
     const int status =
@@ -307,8 +356,69 @@ int openInput(const ConvertRequest& request, InputStream* input, LazyModule* mod
     return exitSuccess;
 }
 
-int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage& image,
-            const std::vector<std::string>& notes) {
+// What became of the module's save, told; the exit status.
+int tellSaved(const ConvertRequest& request, const ModuleHost::Saved& saved) {
+    if (saved.result == errCancelled || interruptRequested()) {
+        return interruptedStatus();
+    }
+    if (saved.result == hostOpenFailed) {
+        fileError(request.out, "cannot open its temporary file for the module: " + resultSentence(saved.result));
+        return exitFailed;
+    }
+    if (saved.result != errNone) {
+        fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
+        return exitFailed;
+    }
+    return exitSuccess;
+}
+
+// The report of a BMP saved from `image` (its description is enough).
+void reportBmp(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes,
+               const SaveChoices& asked, const AskedChoices& which, const ModuleHost::Saved& saved, int64_t length) {
+    printConversionHead(request, image.mode, image.cols, image.rows, notes);
+    report("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
+    if (saved.recorded) {
+        report("  written    %s\n", describeKind(saved.written).c_str());
+        for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
+            report("  note       %s\n", note.c_str());
+        }
+    } else {
+        report("  written    (the module recorded no choices)\n");
+    }
+    report("  estimate   %d bytes\n", saved.estimate);
+    printFileLength(length);
+}
+
+// A scratch file for the rows of `image` beside OUT, in `folder`; false after telling why.
+bool openScratchFor(const ConvertRequest& request, const std::string& folder, const HostImage& image, RowFile* rows) {
+    if (openScratchRows(folder, image.rowBytes(), rows)) {
+        return true;
+    }
+    fileError(request.out, "cannot create a scratch file for its rows: " + rows->error());
+    return false;
+}
+
+// Keeps a band's rows at their place; false with the reason.
+bool keepRows(RowFile* rows, const HostImage& band, int y, std::string* problem) {
+    if (rows->writeBand(band, y)) {
+        return true;
+    }
+    *problem = "its rows could not be kept in a scratch file: " + rows->error();
+    return false;
+}
+
+// Writes the rows of a BMP to come into a scratch file (openScratchFor, in the folder given)
+// and describes them: the image they are saved as and what became of IN's pixels. The exit
+// status, after telling why it failed.
+typedef std::function<int(const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes)>
+    RowKeeping;
+
+// A BMP saved from the image held, or when there is none from rows that no one holds: `keep`
+// writes them once to a scratch file beside OUT that no name reaches, and the module's estimate
+// and write take their bands from it, from the bottom of the image up. The dialog, when asked
+// for, takes the held image.
+int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage* held, std::vector<std::string> notes,
+            const RowKeeping& keep = nullptr) {
     ModuleHost* module = modules->get();
     if (module == nullptr) {
         return exitFailed;
@@ -320,7 +430,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
     which.compress = request.compressGiven;
     if (request.dialog) {
         std::string error;
-        const DialogOutcome outcome = chooseInOptionsDialog(module, image, &asked, &error);
+        const DialogOutcome outcome = chooseInOptionsDialog(module, *held, &asked, &error);
         if (outcome == dialogUnavailable) {
             return usageError("convert", error);
         }
@@ -334,39 +444,158 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage&
         }
         which.platform = which.depth = which.compress = true;
     }
+    HostImage kept;
     ModuleHost::Saved saved;
     int64_t length = 0;
     const int status = saveThroughTemporary(request, [&](const UnnamedFile& temporary) {
-        saved = module->save(temporary.path(), baseName(request.out), image, asked);
-        if (saved.result == errCancelled || interruptRequested()) {
-            return interruptedStatus();
+        if (held != nullptr) {
+            saved = module->save(temporary.path(), baseName(request.out), *held, asked);
+            return tellSaved(request, saved);
         }
-        if (saved.result == hostOpenFailed) {
-            fileError(request.out, "cannot open its temporary file for the module: " + resultSentence(saved.result));
+        RowFile rows;
+        const int written = keep(temporary.folder(), &rows, &kept, &notes);
+        if (written != exitSuccess) {
+            return written;
+        }
+        saved = module->save(temporary.path(), baseName(request.out), kept, asked,
+                             [&](int16_t top, HostImage* band) { return rows.readRows(top, band->rows, band->pixels.data()); });
+        if (saved.result == hostBandRefused) {
+            fileError(request.out, "not written: its rows could not be read back: " + rows.error());
             return int(exitFailed);
         }
-        if (saved.result != errNone) {
-            fileError(request.out, "not written (" + resultName(saved.result) + "): " + resultSentence(saved.result));
+        return tellSaved(request, saved);
+    }, &length);
+    if (status == exitSuccess) {
+        reportBmp(request, held != nullptr ? *held : kept, notes, asked, which, saved, length);
+    }
+    return status;
+}
+
+// A PNG or PNM file with --colors to a BMP: read twice over from its start (a copy, when IN is
+// not a file) once its header was checked, and the reduced rows kept, so that neither picture
+// is held.
+int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+    std::string path;
+    HostImage description;
+    bool resolution = true;
+    const int header = readHeaderAgain(request, input, modules, &path, &description, &resolution);
+    if (header != exitSuccess) {
+        return header;
+    }
+    FileBands source(request, path, description);
+    return saveBmp(request, modules, nullptr, {},
+                   [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes) {
+        HostImage shape = description;
+        shape.mode = blackAndWhite(request) ? modeBitmap : modeIndexed;
+        if (!openScratchFor(request, folder, shape, rows)) {
+            return int(exitFailed);
+        }
+        const int status = reduceColoursIntoRows(
+            request.colours, request.dither, blackAndWhite(request), request.in, &source,
+            [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
+        if (source.composited()) {
+            notes->push_back(compositedNote(request));
+        }
+        return status;
+    });
+}
+
+// Rows of about this many bytes go from a PNG or PNM file to the scratch file at a time.
+const int passedBandBytes = 1 << 20;
+
+// A PNG or PNM file to a BMP, without --colors: read once from IN's stream, its header checked
+// by the module before any pixel is read, and its rows, brought to the mode asked for band by
+// band, kept, so that the image is not held.
+int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
+    int refused = exitSuccess;
+    const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
+    return saveBmp(request, modules, nullptr, {},
+                   [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes) {
+        std::string unread;
+        std::string unkept;
+        bool composited = false;
+        const bool passed = readBands(request, input, [&](const HostImage& description) {
+            if (accept && !accept(description)) {
+                return 0;  // told
+            }
+            *image = description;
+            image->mode = request.modeGiven ? request.mode : description.mode;
+            if (image->mode != description.mode) {
+                setModePalette(image);
+            }
+            if (!openScratchFor(request, folder, *image, rows)) {
+                return 0;  // told
+            }
+            return std::max(1, std::min<int>(description.rows, passedBandBytes / description.rowBytes()));
+        }, [&](const HostImage& band, int top, int y, int count) {
+            HostImage rowsOf = band;
+            rowsOf.rows = static_cast<int16_t>(count);
+            rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
+                                 band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
+            return convertTo(image->mode, request.in, &rowsOf) && keepRows(rows, rowsOf, y, &unkept);  // convertTo tells
+        }, true, &unread, &composited);
+        if (composited) {
+            notes->push_back(compositedNote(request));
+        }
+        if (passed) {
+            return int(exitSuccess);
+        }
+        if (interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        if (!unkept.empty()) {
+            fileError(request.out, "not written: " + unkept);
+        } else if (!unread.empty()) {
+            fileError(request.in, unread);
+        }
+        return int(exitFailed);
+    });
+}
+
+// A BMP to a BMP, without --colors: the module's bands, brought to the mode asked for, are
+// kept at their places as they arrive, so that the image is not held.
+int streamIntoBmp(const ConvertRequest& request, LazyModule* modules) {
+    ModuleHost* module = modules->get();
+    if (module == nullptr) {
+        return exitFailed;
+    }
+    return saveBmp(request, modules, nullptr, {},
+                   [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>*) {
+        bool converted = true;
+        bool opened = true;
+        std::string unkept;
+        const int16_t result = module->stream(request.inFile, request.in, [&](const HostImage& band, int16_t top,
+                                                                              int16_t imageRows) {
+            HostImage rowsOf = band;
+            converted = convertTo(request.modeGiven ? request.mode : band.mode, request.in, &rowsOf);
+            if (!converted) {
+                return false;
+            }
+            if (image->rows == 0) {
+                *image = rowsOf;
+                image->rows = imageRows;
+                image->pixels.clear();
+                opened = openScratchFor(request, folder, *image, rows);
+            }
+            return opened && keepRows(rows, rowsOf, top, &unkept);
+        });
+        if (result == errCancelled || interruptRequested()) {
+            tellInterrupted(request.in, "reading cancelled");
+            return interruptedStatus();
+        }
+        if (result == hostBandRefused) {
+            if (!unkept.empty()) {
+                fileError(request.out, "not written: " + unkept);
+            }
+            return int(exitFailed);  // else told by convertTo or openScratchFor
+        }
+        if (result != errNone) {
+            fileError(request.in, readFailureMessage(request.inFile, result));
             return int(exitFailed);
         }
         return int(exitSuccess);
-    }, &length);
-    if (status != exitSuccess) {
-        return status;
-    }
-    printConversionHead(request, image.mode, image.cols, image.rows, notes);
-    report("  asked for  %s%s\n", describeRequest(asked, which).c_str(), request.dialog ? " (in the dialog)" : "");
-    if (saved.recorded) {
-        report("  written    %s\n", describeKind(saved.written).c_str());
-        for (const std::string& note : fitNotes(image, asked, which.depth, saved.written)) {
-            report("  note       %s\n", note.c_str());
-        }
-    } else {
-        report("  written    (the module recorded no choices)\n");
-    }
-    report("  estimate   %d bytes\n", saved.estimate);
-    printFileLength(length);
-    return exitSuccess;
+    });
 }
 
 int saveOther(const ConvertRequest& request, const HostImage& image, const std::vector<std::string>& notes,
@@ -465,12 +694,29 @@ int runConvert(const ConvertArguments& arguments) {
         ModuleHost* module = modules.get();
         return module == nullptr ? int(exitFailed) : convertByBands(request, module, &input);
     }
+    // A BMP with the command line's choices (the dialog needs the image first) is saved from
+    // rows kept in a scratch file: a PNG or PNM file's, reduced with --colors, or a BMP's as
+    // the module hands them over. --mode indexed, whose palette comes from all of the image,
+    // and a BMP's --colors hold the image.
+    const bool fromFile = request.inKind == filePng || isPnmKind(request.inKind);
+    const bool indexing = request.colours > 0 || (request.modeGiven && request.mode == modeIndexed);
+    if (request.outKind == fileBmp && !request.dialog) {
+        if (fromFile && request.colours > 0) {
+            return reduceIntoBmp(request, &input, &modules);
+        }
+        if (fromFile && !indexing) {
+            return passIntoBmp(request, &input, &modules);
+        }
+        if (request.inKind == fileBmp && !indexing) {
+            return streamIntoBmp(request, &modules);
+        }
+    }
+    // Elsewhere a PNG or PNM file's colours are reduced as it is read, twice over, so that only
+    // the reduced image is held.
+    const bool byBands = request.colours > 0 && fromFile;
     HostImage image;
     std::vector<std::string> notes;
     bool resolution = true;
-    // A PNG or PNM file's colours are reduced as it is read, twice over, so that only the
-    // reduced image is held.
-    const bool byBands = request.colours > 0 && (request.inKind == filePng || isPnmKind(request.inKind));
     const int read = byBands ? reduceByBands(request, &input, &modules, &image, &notes, &resolution)
                              : openInput(request, &input, &modules, &image, &notes, &resolution);
     if (read != exitSuccess) {
@@ -495,7 +741,7 @@ int runConvert(const ConvertArguments& arguments) {
             report("  decoded and discarded\n");
             return exitSuccess;
         case fileBmp:
-            return saveBmp(request, &modules, image, notes);
+            return saveBmp(request, &modules, &image, notes);
         default:
             return saveOther(request, image, notes, resolution);
     }

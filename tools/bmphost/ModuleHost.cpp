@@ -67,8 +67,10 @@ int16_t ModuleHost::stream(const std::string& path, const std::string& shownName
 }
 
 ModuleHost::Saved ModuleHost::save(const std::string& path, const std::string& shownName, const HostImage& image,
-                                   const SaveChoices& choices) {
+                                   const SaveChoices& choices,
+                                   const std::function<bool(int16_t top, HostImage* band)>& rows) {
     Saved saved;
+    host_->bandSource = rows;
     host_->setScripting(0, descriptorOf(choices));
     saved.result = host_->runOptions(image);
     if (saved.result == errNone) {
@@ -85,6 +87,7 @@ ModuleHost::Saved ModuleHost::save(const std::string& path, const std::string& s
         progress_.begin("writing " + shownName);
         saved.result = host_->writeFile(path, image);
     }
+    host_->bandSource = nullptr;
     progress_.end();
     if (saved.result == errNone) {
         DescriptorItems recorded;

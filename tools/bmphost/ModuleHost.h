@@ -1,7 +1,8 @@
 // The module loaded by path, as a host loads it, with the test host driving its families and
 // a real host's manners added: a progress bar and an interrupt as testAbort.
 //
-// One environment variable is a test hook, read nowhere else (the others are in Interrupt.h):
+// One environment variable is a test hook, read nowhere else (the others are in Interrupt.h,
+// UnnamedFiles.h and ColourReduction.h):
 //   BMPHOST_FAIL_WRITE_AT=N   the module's writes stop at byte N of the file, as on a full disk
 #pragma once
 
@@ -41,7 +42,9 @@ public:
                    const std::function<bool(const HostImage&, int16_t, int16_t)>& band);
 
     // Options, estimate and write families, the file written to `path`; `shownName` names it
-    // on the progress bar.
+    // on the progress bar. With `rows`, the image is a description alone and the rows the
+    // module asks for come from `rows` (the test host's bandSource), hostBandRefused when it
+    // answered false.
     struct Saved {
         int16_t result = 0;
         int32_t estimate = 0;
@@ -49,7 +52,8 @@ public:
         SaveChoices written;
     };
     Saved save(const std::string& path, const std::string& shownName, const HostImage& image,
-               const SaveChoices& choices);
+               const SaveChoices& choices,
+               const std::function<bool(int16_t top, HostImage* band)>& rows = nullptr);
 
     // Whether the module would save an image of the description (mode, size, resolution and
     // palette; no pixels needed) with the choices: its options family, then its estimate

@@ -56,12 +56,12 @@ bool RowFile::writeBand(const HostImage& band, int top) {
     return true;
 }
 
-bool RowFile::readRow(int y, uint8_t* row) {
+bool RowFile::readRows(int y, int count, uint8_t* rows) {
     if (file_ == nullptr || !error_.empty() || !seekToRow(y)) {
         return false;
     }
-    const size_t rowBytes = static_cast<size_t>(rowBytes_);
-    if (std::fread(row, 1, rowBytes, file_) != rowBytes) {
+    const size_t bytes = static_cast<size_t>(rowBytes_) * static_cast<size_t>(count);
+    if (std::fread(rows, 1, bytes, file_) != bytes) {
         if (std::ferror(file_) == 0) {
             errno = EIO;
         }

@@ -1,5 +1,5 @@
 // Rows of one length in a file, after a header, written band by band at their places in any
-// order (the module hands bands from the bottom of the image up) and read back row by row.
+// order (the module hands bands from the bottom of the image up) and read back in any order.
 // The bits past the last column of a bitmap row are written as 0.
 #pragma once
 
@@ -19,7 +19,9 @@ public:
     // Takes the open file, whose rows begin at byte `dataStart`.
     void adopt(std::FILE* file, int64_t dataStart, int64_t rowBytes);
     bool writeBand(const HostImage& band, int top);
-    bool readRow(int y, uint8_t* row);
+    bool readRow(int y, uint8_t* row) { return readRows(y, 1, row); }
+    // `count` rows from row `y` on, by one seek and one read.
+    bool readRows(int y, int count, uint8_t* rows);
     // Flushed and closed.
     bool close();
     // The system's reason for the first failure; records it from errno when there is none.

@@ -49,8 +49,13 @@ std::string descriptorPath(int descriptor) {
 }
 
 // An unnamed file in the folder; -1 with errno, EOPNOTSUPP where its file system has none
-// (older kernels answer EISDIR or EINVAL for the flag they do not know).
+// (older kernels answer EISDIR or EINVAL for the flag they do not know) and under the hook.
 int openUnnamed(const std::string& folder, unsigned mode) {
+    static const char* const hook = std::getenv("BMPHOST_NO_O_TMPFILE");
+    if (hook != nullptr && hook[0] != '\0') {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
     if (descriptor < 0 && (errno == EISDIR || errno == EINVAL)) {
         errno = EOPNOTSUPP;

@@ -8,6 +8,10 @@
 // its last handle closes (FILE_FLAG_DELETE_ON_CLOSE), which the system does however bmphost
 // ends; a save's file is given a second name by a hard link at the end, which its deletion
 // leaves, and that name is moved over OUT.
+//
+// One environment variable is a test hook, read nowhere else:
+//   BMPHOST_NO_O_TMPFILE=1   natively, every O_TMPFILE open fails as on a file system without
+//                            it (EOPNOTSUPP), so that the named files are made instead
 #pragma once
 
 #include <cstdint>
