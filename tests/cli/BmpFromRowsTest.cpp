@@ -1,5 +1,6 @@
 // A BMP is saved from rows that bmphost keeps in a scratch file, never from a held image: a
-// PNG's, a PNM file's or the module's own rows of a BMP, brought to the mode asked for. The
+// PNG's, a PNM or PAM file's (as every kind's but PNG's, through its row reader) or the
+// module's own rows of a BMP, brought to the mode asked for. The
 // pictures here span several of the module's bands (64 KiB each), which it asks for from the
 // bottom of the image up, for an RLE file twice. What the module saves is compared with the
 // same picture passed to a PPM, PGM or PBM, which never goes through the scratch file.
@@ -27,6 +28,7 @@ TEST(BmpFromRowsTest, EveryRowReachesTheModuleInItsPlace) {
     writeBytes(folder.file("in.bmp"), bmpOf(picture, 24));
     writeBytes(folder.file("in.png"), pngOf(picture));
     writeBytes(folder.file("in.ppm"), pnmOf(picture, '6'));
+    writeBytes(folder.file("in.pam"), pamOf(picture));
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.name);
         std::vector<std::string> passing = {"convert", "-q", folder.file("in.ppm"), folder.file("passed")};
@@ -35,7 +37,7 @@ TEST(BmpFromRowsTest, EveryRowReachesTheModuleInItsPlace) {
         ASSERT_EQ(runBmphost(passing).status, 0);
         const Picture expected = decodePnmFile(folder.file("passed"));
         ASSERT_EQ(expected.pixels.size(), picture.pixels.size());
-        for (const char* in : {"in.bmp", "in.png", "in.ppm", "-"}) {
+        for (const char* in : {"in.bmp", "in.png", "in.ppm", "in.pam", "-"}) {
             SCOPED_TRACE(in);
             std::vector<std::string> args = {"convert", "-q", in, folder.file("out.bmp")};
             args.insert(args.end(), mode.mode.begin(), mode.mode.end());

@@ -165,6 +165,18 @@ Bytes pngOf(const Picture& picture, bool gray, bool alpha) {
     return out;
 }
 
+Bytes pamOf(const Picture& picture) {
+    std::ostringstream header;
+    header << "P7\nWIDTH " << picture.width << "\nHEIGHT " << picture.height
+           << "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+    const std::string text = header.str();
+    Bytes out(text.begin(), text.end());
+    for (const Rgb& c : picture.pixels) {
+        out.insert(out.end(), {c.r, c.g, c.b});
+    }
+    return out;
+}
+
 Bytes pnmOf(const Picture& picture, char form) {
     const bool plain = form <= '3';
     const int kind = plain ? form - '0' : form - '3';

@@ -70,6 +70,8 @@ Picture blackAndWhitePicture(int width, int height);
 Bytes pngOf(const Picture& picture, bool gray = false, bool alpha = false);
 // 'P1' to 'P6' as asked; PBM black where the red sample is below 128, gray from red.
 Bytes pnmOf(const Picture& picture, char form);
+// PAM (P7) of the RGB tuple type.
+Bytes pamOf(const Picture& picture);
 
 // Outputs read back; an empty picture when the file is not what was expected.
 Picture decodePngFile(const std::string& path);

@@ -102,9 +102,10 @@ TEST(ColourReductionTest, APictureOfNoMoreColoursKeepsThemExactly) {
     }
 }
 
-// A PNG or a PPM is reduced as it is read, twice over, and its reduced rows saved from a
-// scratch file, which the module's estimate of an RLE file reads too; a BMP is held whole, as
-// the module hands it over. All make the same file of one picture.
+// A PNG, a PPM or a PAM (whose reader is that of every kind but PNG and PNM) is reduced as it
+// is read, twice over, and its reduced rows saved from a scratch file, which the module's
+// estimate of an RLE file reads too; a BMP is held whole, as the module hands it over. All make
+// the same file of one picture.
 TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
     const Picture photo = gradient(61, 47);
     const Picture few = testPicture(30, 20, 9);
@@ -127,7 +128,8 @@ TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
         writeBytes(folder.file("in.bmp"), bmpOf(*item.picture, 24));
         writeBytes(folder.file("in.png"), pngOf(*item.picture));
         writeBytes(folder.file("in.ppm"), pnmOf(*item.picture, '6'));
-        for (const char* in : {"in.bmp", "in.png", "in.ppm"}) {
+        writeBytes(folder.file("in.pam"), pamOf(*item.picture));
+        for (const char* in : {"in.bmp", "in.png", "in.ppm", "in.pam"}) {
             std::vector<std::string> args = {"convert", "-q", folder.file(in), folder.file(std::string(in) + ".bmp")};
             args.insert(args.end(), item.options.begin(), item.options.end());
             const ProgramRun run = runBmphost(args);
@@ -135,6 +137,7 @@ TEST(ColourReductionTest, AFileReadTwiceOverGivesWhatTheHeldPictureGives) {
         }
         EXPECT_EQ(readBytes(folder.file("in.png.bmp")), readBytes(folder.file("in.bmp.bmp")));
         EXPECT_EQ(readBytes(folder.file("in.ppm.bmp")), readBytes(folder.file("in.bmp.bmp")));
+        EXPECT_EQ(readBytes(folder.file("in.pam.bmp")), readBytes(folder.file("in.bmp.bmp")));
     }
     // Through a pipe, the stream is copied for the second reading.
     TempFolder folder;

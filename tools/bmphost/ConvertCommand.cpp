@@ -149,24 +149,36 @@ HostImage bandOf(const HostImage& description, int rows) {
     return band;
 }
 
-// A PNG or PNM file's rows from `stream`, at its start, band by band, top first. `header` is
-// told the picture (mode, size, palette and resolution) before any pixel is read and answers
-// the rows of a band, or 0 to read no further; each band goes to `take` as an image of that
-// many rows, `count` of them the picture's from `y` on. False when `header` or `take` stopped
-// the reading, else with the reason it failed ("cancelled" once interrupted). `composited`: a
-// PNG's transparent pixels were composited over --background. With `tellWarnings` libpng's
-// warnings go to standard error.
+// The rows of a file of any kind but BMP from `stream`, at its start, band by band, top first.
+// `header` is told the picture (mode, size, palette and resolution) before any pixel is read
+// and answers the rows of a band, or 0 to read no further; each band goes to `take` as an
+// image of that many rows, `count` of them the picture's from `y` on. False when `header` or
+// `take` stopped the reading, else with the reason it failed ("cancelled" once interrupted).
+// `notes` gains the report's notes on the reading (transparent pixels composited over
+// --background, frames or pages left out). With `tellWarnings` the library's warnings go to
+// standard error.
 bool readBands(const ConvertRequest& request, InputStream* stream, const std::function<int(const HostImage&)>& header,
-               const BandSource::BandTaker& take, bool tellWarnings, std::string* problem, bool* composited) {
+               const BandSource::BandTaker& take, bool tellWarnings, std::string* problem,
+               std::vector<std::string>* notes) {
     if (request.inKind != filePng) {
-        PnmReader reader(stream);
+        const std::unique_ptr<RowReader> reader = rowReaderFor(request.inKind, stream, request.background);
+        const auto told = [&](bool read) {
+            if (tellWarnings) {
+                tellReaderWarnings(request, *reader);
+            }
+            if (read) {
+                reader->end();
+                *notes = readerNotes(request, *reader);
+            }
+            return read;
+        };
         HostImage description;
-        if (!reader.begin(&description, problem)) {
-            return false;
+        if (!reader->begin(&description, problem)) {
+            return told(false);
         }
         const int rows = header(description);
         if (rows <= 0) {
-            return false;
+            return told(false);
         }
         HostImage band = bandOf(description, rows);
         const size_t rowBytes = static_cast<size_t>(band.rowBytes());
@@ -175,19 +187,19 @@ bool readBands(const ConvertRequest& request, InputStream* stream, const std::fu
         for (int y = 0; y < description.rows; y += rows) {
             const int count = std::min(rows, description.rows - y);
             for (int row = 0; row < count; ++row) {
-                if (rowInterrupted() || !reader.readRow(band.pixels.data() + row * rowBytes, problem)) {
+                if (rowInterrupted() || !reader->readRow(band.pixels.data() + row * rowBytes, problem)) {
                     if (interruptRequested()) {
                         *problem = "cancelled";
                     }
-                    return false;
+                    return told(false);
                 }
             }
             if (!take(band, 0, y, count)) {
-                return false;
+                return told(false);
             }
             progress.update(y + count, description.rows);
         }
-        return true;
+        return told(true);
     }
     HostImage band;
     int rows = 0;
@@ -218,7 +230,9 @@ bool readBands(const ConvertRequest& request, InputStream* stream, const std::fu
             filled = 0;
             return !stopped;
         });
-    *composited = read.composited;
+    if (read.composited) {
+        *notes = {compositedNote(request)};
+    }
     for (const std::string& warning : tellWarnings ? read.warnings : std::vector<std::string>()) {
         fileError(request.in, "libpng warns: " + warning);
     }
@@ -236,14 +250,14 @@ bool readBands(const ConvertRequest& request, InputStream* stream, const std::fu
     return true;
 }
 
-// A PNG or PNM file read row by row, again from its start for each pass.
+// A file of any kind but BMP read row by row, again from its start for each pass.
 class FileBands : public BandSource {
 public:
     FileBands(const ConvertRequest& request, const std::string& path, const HostImage& description)
         : request_(request), path_(path), description_(description) {}
 
     const HostImage& description() const override { return description_; }
-    bool composited() const { return composited_; }
+    const std::vector<std::string>& notes() const { return notes_; }
 
     bool pass(int rows, const BandTaker& take, std::string* problem) override {
         InputStream stream;
@@ -252,17 +266,17 @@ public:
             return false;
         }
         return readBands(request_, &stream, [rows](const HostImage&) { return rows; }, take, false, problem,
-                         &composited_);
+                         &notes_);
     }
 
 private:
     const ConvertRequest& request_;
     std::string path_;
     HostImage description_;
-    bool composited_ = false;
+    std::vector<std::string> notes_;
 };
 
-// A PNG or PNM file with --colors, from its start (a copy, when IN is not a file): its header,
+// A file of any kind but BMP with --colors, from its start (a copy, when IN is not a file): its header,
 // the path it is read again from for each pass of the reduction, and the module's answer for
 // a BMP OUT. The exit status.
 int readHeaderAgain(const ConvertRequest& request, InputStream* input, LazyModule* modules, std::string* path,
@@ -295,20 +309,26 @@ int readHeaderAgain(const ConvertRequest& request, InputStream* input, LazyModul
             return told;
         }
     } else {
-        PnmReader reader(&again);
+        const std::unique_ptr<RowReader> reader = rowReaderFor(request.inKind, &again, request.background);
         std::string error;
-        if (!reader.begin(description, &error)) {
+        if (!reader->begin(description, &error)) {
+            tellReaderWarnings(request, *reader);
+            if (interruptRequested()) {
+                tellInterrupted(request.in, "reading cancelled");
+                return interruptedStatus();
+            }
             fileError(request.in, error);
             return exitFailed;
         }
+        *resolution = keepsResolution(request, *reader);
     }
     int refused = exitSuccess;
     const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
     return accept && !accept(*description) ? refused : int(exitSuccess);
 }
 
-// A PNG or PNM file with --colors, read twice over, band by band, so that only the reduced
-// image is held.
+// A file of any kind but BMP with --colors, read twice over, band by band, so that only the
+// reduced image is held.
 int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule* modules, HostImage* image,
                   std::vector<std::string>* notes, bool* resolution) {
     std::string path;
@@ -320,9 +340,7 @@ int reduceByBands(const ConvertRequest& request, InputStream* input, LazyModule*
     FileBands source(request, path, description);
     const int status =
         reduceColoursByBands(request.colours, request.dither, blackAndWhite(request), request.in, &source, image);
-    if (source.composited()) {
-        notes->push_back(compositedNote(request));
-    }
+    notes->insert(notes->end(), source.notes().begin(), source.notes().end());
     return status;
 }
 
@@ -471,7 +489,7 @@ int saveBmp(const ConvertRequest& request, LazyModule* modules, const HostImage*
     return status;
 }
 
-// A PNG or PNM file with --colors to a BMP: read twice over from its start (a copy, when IN is
+// A file of any kind but BMP with --colors to a BMP: read twice over from its start (a copy, when IN is
 // not a file) once its header was checked, and the reduced rows kept, so that neither picture
 // is held.
 int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
@@ -493,17 +511,15 @@ int reduceIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule*
         const int status = reduceColoursIntoRows(
             request.colours, request.dither, blackAndWhite(request), request.in, &source,
             [&](const HostImage& band, int y, std::string* problem) { return keepRows(rows, band, y, problem); }, image);
-        if (source.composited()) {
-            notes->push_back(compositedNote(request));
-        }
+        notes->insert(notes->end(), source.notes().begin(), source.notes().end());
         return status;
     });
 }
 
-// Rows of about this many bytes go from a PNG or PNM file to the scratch file at a time.
+// Rows of about this many bytes go from a file of another kind to the scratch file at a time.
 const int passedBandBytes = 1 << 20;
 
-// A PNG or PNM file to a BMP, without --colors: read once from IN's stream, its header checked
+// A file of any kind but BMP to a BMP, without --colors: read once from IN's stream, its header checked
 // by the module before any pixel is read, and its rows, brought to the mode asked for band by
 // band, kept, so that the image is not held.
 int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* modules) {
@@ -513,7 +529,7 @@ int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* m
                    [&](const std::string& folder, RowFile* rows, HostImage* image, std::vector<std::string>* notes) {
         std::string unread;
         std::string unkept;
-        bool composited = false;
+        std::vector<std::string> read;
         const bool passed = readBands(request, input, [&](const HostImage& description) {
             if (accept && !accept(description)) {
                 return 0;  // told
@@ -533,10 +549,8 @@ int passIntoBmp(const ConvertRequest& request, InputStream* input, LazyModule* m
             rowsOf.pixels.assign(band.pixels.begin() + static_cast<ptrdiff_t>(top) * band.rowBytes(),
                                  band.pixels.begin() + static_cast<ptrdiff_t>(top + count) * band.rowBytes());
             return convertTo(image->mode, request.in, &rowsOf) && keepRows(rows, rowsOf, y, &unkept);  // convertTo tells
-        }, true, &unread, &composited);
-        if (composited) {
-            notes->push_back(compositedNote(request));
-        }
+        }, true, &unread, &read);
+        notes->insert(notes->end(), read.begin(), read.end());
         if (passed) {
             return int(exitSuccess);
         }
@@ -695,10 +709,10 @@ int runConvert(const ConvertArguments& arguments) {
         return module == nullptr ? int(exitFailed) : convertByBands(request, module, &input);
     }
     // A BMP with the command line's choices (the dialog needs the image first) is saved from
-    // rows kept in a scratch file: a PNG or PNM file's, reduced with --colors, or a BMP's as
-    // the module hands them over. --mode indexed, whose palette comes from all of the image,
-    // and a BMP's --colors hold the image.
-    const bool fromFile = request.inKind == filePng || isPnmKind(request.inKind);
+    // rows kept in a scratch file: another kind's as they are read, reduced with --colors, or a
+    // BMP's as the module hands them over. --mode indexed, whose palette comes from all of the
+    // image, and a BMP's --colors hold the image.
+    const bool fromFile = request.inKind != fileBmp;
     const bool indexing = request.colours > 0 || (request.modeGiven && request.mode == modeIndexed);
     if (request.outKind == fileBmp && !request.dialog) {
         if (fromFile && request.colours > 0) {
@@ -711,8 +725,8 @@ int runConvert(const ConvertArguments& arguments) {
             return streamIntoBmp(request, &modules);
         }
     }
-    // Elsewhere a PNG or PNM file's colours are reduced as it is read, twice over, so that only
-    // the reduced image is held.
+    // Elsewhere the colours of a file of another kind are reduced as it is read, twice over, so
+    // that only the reduced image is held.
     const bool byBands = request.colours > 0 && fromFile;
     HostImage image;
     std::vector<std::string> notes;
