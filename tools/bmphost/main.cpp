@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "ExitStatus.h"
-#include "Interrupt.h"
-#include "Report.h"
+#include "commandline/CommandLine.h"
+#include "commandline/Usage.h"
+#include "commands/Commands.h"
+#include "process/ExitStatus.h"
+#include "process/Interrupt.h"
+#include "process/Report.h"
+#include "process/WholeFiles.h"
 #include "TestHost.h"
-#include "Usage.h"
-#include "WholeFiles.h"
 
 std::string modulePathOr(const std::string& path) {
     if (!path.empty()) {
