@@ -276,7 +276,7 @@ int convertByBands(const ConvertRequest& request, ModuleHost* module, InputStrea
             return int(exitFailed);
         }
         if (result != errNone) {
-            fileError(request.in, readFailureMessage(request.inFile, result));
+            fileError(request.in, readFailureMessage(request.inFile, module->keptRecord(), result));
             return int(exitFailed);
         }
         return sink.finish();

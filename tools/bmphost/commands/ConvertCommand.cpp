@@ -367,7 +367,7 @@ int openInput(const ConvertRequest& request, InputStream* input, LazyModule* mod
         return exitFailed;
     }
     if (opened.result != errNone) {
-        fileError(request.in, readFailureMessage(request.inFile, opened.result));
+        fileError(request.in, readFailureMessage(request.inFile, module->keptRecord(), opened.result));
         return exitFailed;
     }
     *image = std::move(opened.image);
@@ -605,7 +605,7 @@ int streamIntoBmp(const ConvertRequest& request, LazyModule* modules) {
             return int(exitFailed);  // else told by convertTo or openScratchFor
         }
         if (result != errNone) {
-            fileError(request.in, readFailureMessage(request.inFile, result));
+            fileError(request.in, readFailureMessage(request.inFile, module->keptRecord(), result));
             return int(exitFailed);
         }
         return int(exitSuccess);

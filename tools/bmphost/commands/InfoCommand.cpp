@@ -263,8 +263,8 @@ Looked lookAtBmp(const std::string& file, InputStream* input, LazyModule* module
         return lookedInterrupted;
     }
     if (opened.result != errNone) {
-        const Refusal refusal = refusalOf(path, opened.result);
-        *refused = {refusal.code, refusal.reason, readFailureMessage(path, opened.result)};
+        const Refusal refusal = refusalOf(path, module->keptRecord(), opened.result);
+        *refused = {refusal.code, refusal.reason, readFailureMessage(path, module->keptRecord(), opened.result)};
         return lookedRefused;
     }
     *info = bmpInfoOf(file, opened);

@@ -51,7 +51,7 @@ ModuleHost::Opened ModuleHost::open(const std::string& path, const std::string& 
             return opened;
         }
         opened.image = std::move(outcome.image);
-        opened.info = *static_cast<const BmpInfo*>(*host_->block().keptInfo);
+        opened.info = *keptRecord();
     }
     return opened;
 }
@@ -64,6 +64,11 @@ int16_t ModuleHost::stream(const std::string& path, const std::string& shownName
     host_->bandHook = nullptr;
     progress_.end();
     return result;
+}
+
+const BmpInfo* ModuleHost::keptRecord() {
+    const Handle kept = host_->block().keptInfo;
+    return kept != nullptr ? static_cast<const BmpInfo*>(*kept) : nullptr;
 }
 
 ModuleHost::Saved ModuleHost::save(const std::string& path, const std::string& shownName, const HostImage& image,

@@ -41,6 +41,10 @@ public:
     int16_t stream(const std::string& path, const std::string& shownName,
                    const std::function<bool(const HostImage&, int16_t, int16_t)>& band);
 
+    // The document's record as the module left it in keptInfo after the last open or stream,
+    // that of a refused file too; null when it left none. Valid until the next open or stream.
+    const BmpInfo* keptRecord();
+
     // Options, estimate and write families, the file written to `path`; `shownName` names it
     // on the progress bar. With `rows`, the image is a description alone and the rows the
     // module asks for come from `rows` (the test host's bandSource), hostBandRefused when it
