@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "FastStripeCopy.h"
 #include "commandline/Usage.h"
 #include "commands/Commands.h"
 #include "entry/Phases.h"
@@ -29,6 +30,9 @@ ModuleHost::ModuleHost(const std::string& modulePath) : library_(modulePath) {
         return;
     }
     host_.reset(new TestHost(library_.entryPoint()));
+    // A large image's bands move through the fast copy: the test host's plain loops take many
+    // times as long as the module's read of them.
+    host_->stripeMoves = fastStripeMoves;
     host_->faults.writeFailAt = positiveEnvironment("BMPHOST_FAIL_WRITE_AT", -1);
     host_->progressHook = [this](int32_t done, int32_t total) { progress_.update(done, total); };
     host_->abortHook = rowInterrupted;
