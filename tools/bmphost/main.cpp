@@ -9,19 +9,6 @@
 #include "process/ExitStatus.h"
 #include "process/Interrupt.h"
 #include "process/Report.h"
-#include "process/WholeFiles.h"
-#include "TestHost.h"
-
-std::string modulePathOr(const std::string& path) {
-    if (!path.empty()) {
-        return path;
-    }
-    // Beside bmphost in a build; installed, in its own folder of libraries.
-    const std::string beside = defaultModulePath();
-    const std::string installed = executableFolder() + BMPHOST_MODULE_FOLDER + "/" +
-                                  beside.substr(executableFolder().size());
-    return fileLength(beside) < 0 && fileLength(installed) >= 0 ? installed : beside;
-}
 
 int main(int argc, char** argv) {
     installInterruptHandler();

@@ -12,6 +12,9 @@ struct InfoArguments {
     std::string format;  // --format's pattern (InfoFormat.h); empty: not given
 };
 
+// The most conversions run at a time (-j): as many processes as Windows waits on at once.
+const int maxJobs = 64;
+
 // What `convert` was given, each value within its declared choices or range. A value left at
 // its initial one was not given.
 struct ConvertArguments {

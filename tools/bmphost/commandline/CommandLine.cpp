@@ -5,7 +5,7 @@
 
 #include "commandline/ColourNames.h"
 #include "commandline/InfoFormat.h"
-#include "commands/ConvertRequest.h"
+#include "kinds/PngFiles.h"
 
 namespace {
 

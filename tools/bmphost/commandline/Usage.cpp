@@ -166,7 +166,3 @@ int usageError(const std::string& command, const std::string& problem) {
                  command.empty() ? "" : (command + " ").c_str());
     return exitUsage;
 }
-
-void fileError(const std::string& file, const std::string& problem) {
-    std::fprintf(stderr, "bmphost: %s: %s\n", file.c_str(), problem.c_str());
-}

@@ -18,5 +18,3 @@ std::vector<std::string> usageWords(const CommandLine& line, const std::string& 
 void printVersion();
 // Prints the problem and where help is found; returns exitUsage.
 int usageError(const std::string& command, const std::string& problem);
-// Prints "bmphost: FILE: problem" on standard error.
-void fileError(const std::string& file, const std::string& problem);

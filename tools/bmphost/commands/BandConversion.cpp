@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "commandline/Usage.h"
 #include "commands/ConvertSteps.h"
 #include "commands/ReaderReport.h"
 #include "entry/ResultCodes.h"

@@ -7,6 +7,3 @@
 
 int runInfo(const InfoArguments& arguments);
 int runConvert(const ConvertArguments& arguments);
-
-// The module beside bmphost when `path` is empty.
-std::string modulePathOr(const std::string& path);

@@ -12,8 +12,6 @@
 
 // "-" as IN: standard input; "-" after a kind's prefix as OUT: standard output.
 const char* const standardStream = "-";
-// The most conversions run at a time: as many processes as Windows waits on at once.
-const int maxJobs = 64;
 
 struct ConvertRequest {
     std::string in;      // IN as named, after its prefix

@@ -5,7 +5,6 @@
 #include <new>
 #include <system_error>
 
-#include "commandline/Usage.h"
 #include "pixels/ImageModes.h"
 #include "process/ExitStatus.h"
 #include "process/Interrupt.h"

@@ -23,6 +23,7 @@
 #include "process/InputStream.h"
 #include "process/Interrupt.h"
 #include "process/ProgressBar.h"
+#include "process/Report.h"
 #include "process/WholeFiles.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "commands/ReaderReport.h"
 
-#include "commandline/Usage.h"
 #include "commands/ConvertSteps.h"
+#include "process/Report.h"
 
 void tellReaderWarnings(const ConvertRequest& request, const RowReader& reader) {
     for (const std::string& warning : reader.warnings()) {

@@ -3,11 +3,10 @@
 #include <cstdlib>
 
 #include "FastStripeCopy.h"
-#include "commandline/Usage.h"
-#include "commands/Commands.h"
 #include "entry/Phases.h"
 #include "entry/ResultCodes.h"
 #include "process/Interrupt.h"
+#include "process/Report.h"
 #include "process/WholeFiles.h"
 
 namespace {
@@ -21,6 +20,18 @@ long long positiveEnvironment(const char* name, long long none) {
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     return end != text && *end == '\0' && value > 0 ? value : none;
+}
+
+// The module beside bmphost when `path` is empty: in a build; installed, in its own folder
+// of libraries.
+std::string modulePathOr(const std::string& path) {
+    if (!path.empty()) {
+        return path;
+    }
+    const std::string beside = defaultModulePath();
+    const std::string installed = executableFolder() + BMPHOST_MODULE_FOLDER + "/" +
+                                  beside.substr(executableFolder().size());
+    return fileLength(beside) < 0 && fileLength(installed) >= 0 ? installed : beside;
 }
 
 }  // namespace

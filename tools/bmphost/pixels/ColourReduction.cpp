@@ -15,11 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commandline/Usage.h"
 #include "entry/ResultCodes.h"
 #include "pixels/ImageModes.h"
 #include "process/ExitStatus.h"
 #include "process/Interrupt.h"
+#include "process/Report.h"
 
 namespace {
 

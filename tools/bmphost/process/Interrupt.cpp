@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commandline/Usage.h"
 #include "process/ExitStatus.h"
+#include "process/Report.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commandline/Usage.h"
 #include "process/ExitStatus.h"
 #include "process/Interrupt.h"
 
@@ -14,6 +13,10 @@ namespace {
 bool hidden = false;
 
 }  // namespace
+
+void fileError(const std::string& file, const std::string& problem) {
+    std::fprintf(stderr, "bmphost: %s: %s\n", file.c_str(), problem.c_str());
+}
 
 void hideReport() {
     hidden = true;

@@ -10,6 +10,11 @@
 #define REPORT_FORMAT printf
 #endif
 
+#include <string>
+
+// Prints "bmphost: FILE: problem" on standard error, whether the report is shown or not.
+void fileError(const std::string& file, const std::string& problem);
+
 void hideReport();
 bool reportHidden();
 // printf to standard output while the report is shown.
