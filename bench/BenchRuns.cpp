@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "StripeCopy.h"
+#include "FastStripeCopy.h"
 #include "entry/Phases.h"
 
 EntryPointProc benchEntryPoint() {
@@ -48,10 +48,12 @@ void timeHostFileStep(HostFileClock* clock, Step step) {
 }
 
 // Each run starts a new document on fresh counters: the host records every progress call, and
-// over the thousands of runs of a benchmark that record would grow into the time of each.
+// over the thousands of runs of a benchmark that record would grow into the time of each. Its
+// bands move at a real host's speed, not at the test host's plain loops.
 void startDocument(TestHost& host) {
     host.newDocument();
     host.resetCounters();
+    host.stripeMoves = fastStripeMoves;
 }
 
 // Under Wine the system's open gives the host a handle, and the first call on that handle
@@ -119,7 +121,7 @@ int16_t openThroughModule(TestHost& host, const std::string& path, HostFileClock
         image.pixels.resize(static_cast<size_t>(image.rowBytes()) * static_cast<size_t>(image.rows));
         while (result == 0 && block.pixels != nullptr) {
             if (use == bandsCopied) {
-                copyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
+                fastCopyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
             }
             result = host.call(selectorReadContinue);
         }

@@ -5,23 +5,19 @@
 #include "format/BmpLayout.h"
 #include "host/HostCalls.h"
 #include "io/FilePrimitives.h"
+#include "read/ReadRefusals.h"
 #include "read/ReadableInfo.h"
 
 namespace {
 
-// The file header and the size field of the image header.
-const uint32_t shortestFile = fileHeaderBytes + 4;
-
-// 12 is the OS/2 core header; 40 or more a Windows info header, read for its first 40 bytes
-// (longer ones add colour masks and colour-space data). The fields of any other size are not
-// where the module would look for them.
-bool knownHeaderSize(uint32_t size) {
-    return size == static_cast<uint32_t>(os2HeaderBytes) || size >= static_cast<uint32_t>(windowsHeaderBytes);
-}
-
 int16_t refuse(ModuleGlobals* globals, int16_t code) {
     globals->result = code;
     return code;
+}
+
+// Whether the record as filled so far fails one of the tests from `first` to `last`.
+bool refused(const BmpInfo* info, bool signature, ReadRefusal first, ReadRefusal last) {
+    return readRefusal(info, signature, first, last) != readable;
 }
 
 void readOs2Header(ModuleGlobals* globals, BmpInfo* info) {
@@ -73,31 +69,30 @@ int16_t probeHeaders(ModuleGlobals* globals) {
         return refuse(globals, lengthCode);
     }
     info->fileSize = static_cast<uint32_t>(length);
-    if (info->fileSize < shortestFile) {
+    if (refused(info, true, refusedShortFile, refusedShortFile)) {
         return refuse(globals, errCannotRead);
     }
     if (seekFile(globals->file, seekFromStart, 0) != errNone) {
         return refuse(globals, errSeek);
     }
-    if (readByte(globals) != 'B' || readByte(globals) != 'M') {
+    const bool signature = readByte(globals) == 'B' && readByte(globals) == 'M';
+    if (refused(info, signature, refusedSignature, refusedSignature)) {
         return refuse(globals, errCannotRead);
     }
     readDword(globals);  // bfSize: the file's own length is the one that counts
     readWord(globals);
     readWord(globals);
     info->bitsOffset = readDword(globals);
-    if (info->fileSize < info->bitsOffset) {
+    if (refused(info, signature, refusedBitsPastEnd, refusedBitsPastEnd)) {
         return refuse(globals, errCannotRead);
     }
 
-    const uint32_t headerSize = readDword(globals);
-    // The palette follows the image header; the subtraction cannot wrap (fileSize ≥ 18), the
-    // sum could for sizes near 2^32.
-    if (!knownHeaderSize(headerSize) || headerSize > info->fileSize - fileHeaderBytes) {
+    info->biSize = readDword(globals);
+    if (refused(info, signature, refusedHeaderSize, refusedHeaderPastEnd)) {
         return refuse(globals, errCannotRead);
     }
-    info->paletteOffset = static_cast<int32_t>(fileHeaderBytes + headerSize);
-    if (headerSize == static_cast<uint32_t>(os2HeaderBytes)) {
+    info->paletteOffset = static_cast<int32_t>(fileHeaderBytes + info->biSize);
+    if (info->biSize == static_cast<uint32_t>(os2HeaderBytes)) {
         readOs2Header(globals, info);
     } else {
         readWindowsHeader(globals, info);

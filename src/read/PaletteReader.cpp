@@ -10,24 +10,22 @@ namespace {
 
 const uint32_t paletteEntries = 256;
 
-// The count the header gives, capped at what the host's tables hold. Files deeper than 8 bits
-// have none, whatever a record says.
-uint32_t entriesToRead(const BmpInfo* info) {
-    if (info->biBitCount > 8) {
-        return 0;
-    }
-    return info->biClrUsed < paletteEntries ? info->biClrUsed : paletteEntries;
-}
-
 int32_t entryBrightness(const uint8_t (*palette)[256], int32_t index) {
     return palette[paletteRed][index] + palette[paletteGreen][index] + palette[paletteBlue][index];
 }
 
 }  // namespace
 
+uint32_t paletteEntriesRead(const BmpInfo* info) {
+    if (info->biBitCount > 8) {
+        return 0;
+    }
+    return info->biClrUsed < paletteEntries ? info->biClrUsed : paletteEntries;
+}
+
 int16_t readPalette(ModuleGlobals* globals) {
     const BmpInfo* info = handleStorage<BmpInfo>(globals->params->keptInfo);
-    const uint32_t count = entriesToRead(info);
+    const uint32_t count = paletteEntriesRead(info);
     if (count == 0) {
         return globals->result;  // the host's tables keep what they hold
     }

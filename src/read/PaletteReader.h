@@ -2,6 +2,11 @@
 #pragma once
 
 #include "entry/ModuleGlobals.h"
+#include "format/BmpInfo.h"
+
+// The entries readPalette reads: the count the header gives, capped at what the host's tables
+// hold. Files deeper than 8 bits have none, whatever a record says.
+uint32_t paletteEntriesRead(const BmpInfo* info);
 
 // Reads the entries from `paletteOffset` (at most 256: the tables hold no more) and fills the
 // rest of the tables with one grey. Returns the outcome and leaves it in `result`.

@@ -6,7 +6,8 @@
 #include "format/BmpInfo.h"
 
 // errNone, or errCannotRead for a pair of depth and compression without a reader, a width
-// outside 1 to 32767, a height outside -32767 to 32767, or a compressed top-down file.
+// outside 1 to 32767, a height outside -32767 to 32767, or a compressed top-down file: the
+// tests of the image header's fields in ReadRefusals.h.
 int16_t checkReadableInfo(const BmpInfo* info);
 
 // A negative height is a top-down file: its first row in the file is the top of the image.

@@ -77,13 +77,13 @@ bool TestHost::moveBand(const HostImage& described, bool reading) {
         return true;  // counted as outside the buffer, not moved
     }
     if (reading) {
-        copyStripeToImage(layout, block_.pixels, &band);
+        stripeMoves.toImage(layout, block_.pixels, &band);
         return bandHook(band, top, described.rows);
     }
     if (!bandSource(top, &band)) {
         return false;
     }
-    fillStripeFromImage(layout, band, block_.pixels);
+    stripeMoves.fromImage(layout, band, block_.pixels);
     return true;
 }
 
@@ -150,7 +150,7 @@ TestHost::ReadOutcome TestHost::readFile(const std::string& path, int16_t modeMa
                 return moveBand(image, true);
             }
             if (areaInsideBuffer(image)) {
-                copyStripeToImage(stripeLayoutOf(block_), block_.pixels, &image);
+                stripeMoves.toImage(stripeLayoutOf(block_), block_.pixels, &image);
             }
             return true;
         }, &outcome.continueCalls);
@@ -186,7 +186,7 @@ TestHost::EstimateOutcome TestHost::runEstimate(const HostImage& image) {
                 return moveBand(image, false);
             }
             if (areaInsideBuffer(image)) {
-                fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
+                stripeMoves.fromImage(stripeLayoutOf(block_), image, block_.pixels);
             }
             return true;
         }, &outcome.continueCalls);
@@ -220,7 +220,7 @@ int16_t TestHost::writeOpenFile(const HostImage& image) {
                 return moveBand(image, false);
             }
             if (areaInsideBuffer(image)) {
-                fillStripeFromImage(stripeLayoutOf(block_), image, block_.pixels);
+                stripeMoves.fromImage(stripeLayoutOf(block_), image, block_.pixels);
             }
             return true;
         }, &continueCalls);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HostLibControl.h"
+#include "StripeCopy.h"
 #include "TestHostState.h"
 
 namespace {
@@ -16,7 +17,8 @@ const int32_t noFile = -1;
 
 const int16_t TestHost::resultSentinel;
 
-TestHost::TestHost(EntryPointProc entry) : entry_(entry), state_(new State) {
+TestHost::TestHost(EntryPointProc entry)
+    : stripeMoves{copyStripeToImage, fillStripeFromImage}, entry_(entry), state_(new State) {
     resetBlock();
     resetCounters();
     TestHostCallbacks::makeCurrent(this);

@@ -15,6 +15,12 @@
 
 struct StripeLayout;
 
+// How the area's rows move between the stripe buffer and the host's image (StripeCopy.h).
+struct StripeMoves {
+    void (*toImage)(const StripeLayout& layout, const uint8_t* pixels, HostImage* image);
+    void (*fromImage)(const StripeLayout& layout, const HostImage& image, uint8_t* pixels);
+};
+
 // Results the host itself gives a family or a descriptor operation, apart from every module code.
 enum HostResult : int16_t {
     hostOpenFailed = -30901,        // the family's file could not be opened
@@ -123,6 +129,9 @@ public:
     // (description as given, pixels zeroed), with the image row of the first. A false answer
     // ends the family with hostBandRefused after its finish phase.
     std::function<bool(int16_t top, HostImage* band)> bandSource;
+    // The moves of every family: the host's own plain copies (copyStripeToImage,
+    // fillStripeFromImage) unless a host built on this one installs faster ones.
+    StripeMoves stripeMoves;
     // readFile holds no image of more bytes than this: its rows are not copied.
     size_t largestImageBytes = size_t(1) << 28;
 

@@ -2,8 +2,11 @@
 // the reason for files it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CliFiles.h"
 #include "RunProgram.h"
+#include "read/ReadRefusals.h"
 
 namespace {
 
@@ -50,9 +53,12 @@ TEST(InfoCommandTest, GoodFilesShowWhatTheModuleToldTheHost) {
     }
 }
 
+// A file the module refuses, the test of the module's that refuses it (readable for a file the
+// module began to read, which ends with errRead) and the whole reason bmphost gives.
 struct RefusedFile {
     const char* name;
     Bytes file;
+    ReadRefusal refusal;
     const char* code;
     const char* reason;
 };
@@ -68,34 +74,76 @@ Bytes withDword(Bytes file, size_t at, uint32_t value) {
     return file;
 }
 
+Bytes cut(const Bytes& file, size_t length) {
+    return Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
+}
+
+// A 4-bit file whose header counts 20 palette entries, more than the depth has colours: the
+// module reads all 20. Cut after the 16th, with its pixel data said to begin there.
+Bytes twentyEntriesCut() {
+    BmpFields fields;
+    fields.width = 8;
+    fields.height = 2;
+    fields.bitCount = 4;
+    fields.clrUsed = 20;
+    Bytes file = makeBmp(fields, std::vector<Rgb>(20, Rgb{10, 20, 30}), Bytes(8, 0x12));
+    putDword(file, 10, 54 + 16 * 4);
+    return cut(file, 54 + 16 * 4 + 8);
+}
+
+// Offsets: 10 bitsOffset, 14 the image header's size, 18 width, 22 height, 28 depth, 30
+// compression. Where a file fails two tests, the module's first is the reason.
 std::vector<RefusedFile> refusedFiles() {
     const Bytes good = bmpOf(testPicture(8, 6, 200), 8);
     const Bytes rle8 = bmpOf(testPicture(8, 6, 200), 8, 40, 1);
+    const char* const cannot = "errCannotRead";
     return {
-        {"text.bmp", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "errCannotRead", "not a BMP file"},
-        {"short.bmp", Bytes(good.begin(), good.begin() + 30), "errCannotRead", "the file ends inside its headers"},
-        {"sixteen.bmp", withWord(good, 28, 16), "errCannotRead", "16-bit BMP files are not supported"},
-        {"fields.bmp", withDword(withWord(good, 28, 32), 30, 3), "errCannotRead", "32-bit BMP files are not supported"},
-        {"header20.bmp", withDword(good, 14, 20), "errCannotRead", "image header of 20 bytes is of no kind the module reads"},
-        {"rle8at4.bmp", withWord(rle8, 28, 4), "errCannotRead", "RLE8 compression is only for 8-bit files"},
-        {"rletopdown.bmp", withDword(rle8, 22, static_cast<uint32_t>(-6)), "errCannotRead",
+        {"hello.bmp", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, refusedShortFile, cannot, "the file ends inside its headers"},
+        {"text.bmp", Bytes(32, 'x'), refusedSignature, cannot, "not a BMP file"},
+        {"short.bmp", cut(good, 30), refusedBitsPastEnd, cannot, "its pixel data would begin past the end of the file"},
+        {"bitsfirst.bmp", withDword(withDword(good, 14, 20), 10, 100000), refusedBitsPastEnd, cannot,
+         "its pixel data would begin past the end of the file"},
+        {"header20.bmp", withDword(good, 14, 20), refusedHeaderSize, cannot,
+         "its image header of 20 bytes is of no kind the module reads"},
+        {"headercut.bmp", withDword(cut(good, 40), 10, 40), refusedHeaderPastEnd, cannot, "the file ends inside its headers"},
+        {"sixteen.bmp", withWord(good, 28, 16), refusedDepth, cannot, "16-bit BMP files are not supported"},
+        {"fields.bmp", withDword(withWord(good, 28, 32), 30, 3), refusedDepth, cannot, "32-bit BMP files are not supported"},
+        {"jpeg.bmp", withDword(withWord(good, 28, 0), 30, 4), refusedDepth, cannot,
+         "BMP files that hold a JPEG image are not supported"},
+        {"rle8at4.bmp", withWord(rle8, 28, 4), refusedCompression, cannot,
+         "RLE8 compression is only for 8-bit files, and this one has 4 bits"},
+        {"masks8.bmp", withDword(good, 30, 3), refusedCompression, cannot, "bit-field BMP files are not supported"},
+        {"nowidth.bmp", withDword(good, 18, 0), refusedWidth, cannot, "its width is 0 pixels, and a picture needs at least 1"},
+        {"wide.bmp", withDword(good, 18, 40000), refusedWidth, cannot, "it is 40000 pixels wide, and at most 32767 are read"},
+        {"tall.bmp", withDword(good, 22, static_cast<uint32_t>(-40000)), refusedHeight, cannot,
+         "it is 40000 pixels tall, and at most 32767 are read"},
+        {"rletopdown.bmp", withDword(rle8, 22, static_cast<uint32_t>(-6)), refusedTopDownCompressed, cannot,
          "a compressed file cannot be stored top-down"},
-        {"nowidth.bmp", withDword(good, 18, 0), "errCannotRead", "its width is 0 pixels"},
-        {"cut.bmp", Bytes(good.begin(), good.end() - 10), "errRead", "the file ends inside its pixel data"},
+        {"cut.bmp", cut(good, good.size() - 10), readable, "errRead", "the file ends inside its pixel data"},
+        {"twenty.bmp", twentyEntriesCut(), readable, "errRead", "the file ends inside its palette"},
     };
 }
 
-TEST(InfoCommandTest, RefusedFilesNameTheFileTheCodeAndTheReason) {
+// Every test the module refuses a file by has a file here, and bmphost names each file with
+// the reason of the module's test that refused it.
+TEST(InfoCommandTest, EveryRefusalOfTheModuleIsNamedWithItsReason) {
+    const std::vector<RefusedFile> files = refusedFiles();
+    for (int refusal = firstReadRefusal; refusal <= lastReadRefusal; ++refusal) {
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const RefusedFile& file) { return file.refusal == refusal; }))
+            << "no file for refusal " << refusal;
+    }
     TempFolder folder;
-    for (const RefusedFile& refused : refusedFiles()) {
-        SCOPED_TRACE(refused.name);
-        const std::string path = folder.file(refused.name);
-        writeBytes(path, refused.file);
-        const ProgramRun run = runBmphost({"info", path});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("bmphost: " + path + ": refused (" + refused.code + "): "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(refused.reason), std::string::npos) << run.err;
+    std::vector<std::string> args = {"info"};
+    for (const RefusedFile& refused : files) {
+        args.push_back(folder.file(refused.name));
+        writeBytes(args.back(), refused.file);
+    }
+    const ProgramRun run = runBmphost(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    for (const RefusedFile& refused : files) {
+        const std::string line = "bmphost: " + folder.file(refused.name) + ": refused (" + refused.code + "): " + refused.reason + "\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
     }
 }
 

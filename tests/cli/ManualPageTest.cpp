@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "CommandLine.h"
+#include "commandline/CommandLine.h"
 #include "RunProgram.h"
 
 namespace {

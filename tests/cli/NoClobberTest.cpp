@@ -11,7 +11,7 @@
 #if !defined(_WIN32)
 #include <unistd.h>
 
-#include "RenameWithoutReplacing.h"
+#include "process/RenameWithoutReplacing.h"
 #endif
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CliFiles.h"
-#include "PngBands.h"
+#include "kinds/PngBands.h"
 #include "RunProgram.h"
 
 namespace {

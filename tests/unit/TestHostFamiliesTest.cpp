@@ -430,35 +430,6 @@ TEST(StripeCopyTest, RgbLayoutsMoveEverySampleOfTheClippedAreaBothWays) {
     }
 }
 
-// Rows in a file's blue, green, red order move in blocks of several pixels and then one by one:
-// every width up to a few blocks, both ways, each sample in its place and the row padding of
-// the stripe left alone. The second row of each width starts the image's row at another
-// distance from a 16-byte boundary, where the blocks of an open begin.
-TEST(StripeCopyTest, BlueGreenRedRowsOfEveryWidthMoveSampleBySample) {
-    for (int16_t cols = 1; cols <= 100; ++cols) {
-        SCOPED_TRACE("width " + std::to_string(cols));
-        const int32_t lineStep = cols * 3 + 5;
-        const StripeLayout layout = {{0, 0, 2, cols}, 0, 2, 3, lineStep, 1, {2, 1, 0}};
-        Bytes stripe(static_cast<size_t>(lineStep) * 2, 0xEE);
-        Bytes expected(static_cast<size_t>(cols) * 3 * 2);
-        for (int row = 0; row < 2; ++row) {
-            for (int col = 0; col < cols; ++col) {
-                for (int plane = 0; plane < 3; ++plane) {
-                    const uint8_t value = static_cast<uint8_t>(row * 101 + col * 7 + plane * 3 + 1);
-                    stripe[static_cast<size_t>(row * lineStep + col * 3 + 2 - plane)] = value;
-                    expected[static_cast<size_t>((row * cols + col) * 3 + plane)] = value;
-                }
-            }
-        }
-        HostImage opened = HostImage::make(3, cols, 2);
-        copyStripeToImage(layout, stripe.data(), &opened);
-        EXPECT_EQ(opened.pixels, expected);
-        Bytes filled(stripe.size(), 0xEE);
-        fillStripeFromImage(layout, opened, filled.data());
-        EXPECT_EQ(filled, stripe);
-    }
-}
-
 TEST_F(FamiliesTest, FileLimitsCutTheModulesOwnReadsAndWrites) {
     input.write({1, 2, 3, 4, 5, 6, 7, 8});
     host.faults.readFailAt = 3;

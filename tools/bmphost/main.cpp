@@ -3,25 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "ExitStatus.h"
-#include "Interrupt.h"
-#include "Report.h"
-#include "TestHost.h"
-#include "Usage.h"
-#include "WholeFiles.h"
-
-std::string modulePathOr(const std::string& path) {
-    if (!path.empty()) {
-        return path;
-    }
-    // Beside bmphost in a build; installed, in its own folder of libraries.
-    const std::string beside = defaultModulePath();
-    const std::string installed = executableFolder() + BMPHOST_MODULE_FOLDER + "/" +
-                                  beside.substr(executableFolder().size());
-    return fileLength(beside) < 0 && fileLength(installed) >= 0 ? installed : beside;
-}
+#include "commandline/CommandLine.h"
+#include "commandline/Usage.h"
+#include "commands/Commands.h"
+#include "process/ExitStatus.h"
+#include "process/Interrupt.h"
+#include "process/Report.h"
 
 int main(int argc, char** argv) {
     installInterruptHandler();
