@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "StripeCopy.h"
-#include "entry/Phases.h"
+#include "base/Phases.h"
 
 EntryPointProc benchEntryPoint() {
     static ModuleLibrary module(defaultModulePath());

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
 #include "io/FileBuffer.h"
 #include "read/RleDecoder.h"

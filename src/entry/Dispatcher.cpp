@@ -1,7 +1,7 @@
 #include "entry/Dispatcher.h"
 
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "io/FileBuffer.h"
 
 namespace {

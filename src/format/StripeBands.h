@@ -2,7 +2,7 @@
 // each holding the stripe's row count or what is left.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Sets `chunkRows` and the host's area (top, bottom) for the band after the rows done so far,
 // for an image of `height` rows. Returns false when no row is left.

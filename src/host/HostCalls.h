@@ -2,7 +2,7 @@
 // tables goes through one of these.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // The storage that a handle leads to, reached afresh at each use.
 template <typename T>

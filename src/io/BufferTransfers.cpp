@@ -1,6 +1,6 @@
 #include "io/BufferTransfers.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "platform/CopyBytes.h"
 #include "platform/Win32.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Read-ahead given back and gathered writes sent: the file stands at the logical position.
 void emptyFileBuffer(ModuleGlobals* globals);

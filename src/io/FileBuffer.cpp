@@ -1,6 +1,6 @@
 #include "io/FileBuffer.h"
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "io/BufferTransfers.h"
 
 namespace {

@@ -9,22 +9,7 @@
 
 #include <cstdint>
 
-struct ModuleGlobals;
-
-// Bytes the buffer holds: a whole band of the stripe (at most 64 KiB), so that a band of rows
-// goes between the file and the module in one platform call.
-const uint32_t fileBufferBytes = 65536;
-
-struct FileBuffer {
-    int32_t file;       // the handle whose bytes the buffer holds
-    uint32_t capacity;  // bytes in use during a phase; 0 outside one: every primitive is one call
-    uint32_t readNext;  // read-ahead: the next byte to serve
-    uint32_t readEnd;   // read-ahead: the end of the bytes that arrived
-    uint32_t writeEnd;  // gathered writes: bytes waiting to go out
-    uint32_t taken;     // read-ahead served in this phase, added up at each refill and give-back
-    uint32_t lastTaken; // the same for the phase before
-    uint8_t bytes[fileBufferBytes];
-};
+#include "base/ModuleGlobals.h"
 
 // Dispatcher: a phase begins, with the buffer empty and its capacity set.
 void openFileBuffer(ModuleGlobals* globals);

@@ -1,6 +1,6 @@
 #include "io/FilePrimitives.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "io/BufferTransfers.h"
 #include "io/FileBuffer.h"
 #include "platform/Win32.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "io/BufferTransfers.h"
 #include "platform/CopyBytes.h"
 

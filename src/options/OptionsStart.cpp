@@ -1,9 +1,9 @@
-#include "entry/AllocateInfo.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "format/AllocateInfo.h"
 #include "format/BmpInfo.h"
-#include "write/OutputLayout.h"
 #include "host/HostCalls.h"
+#include "layout/OutputLayout.h"
 #include "options/OptionsDialogStep.h"
 #include "options/Scripting.h"
 

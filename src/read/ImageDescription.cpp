@@ -1,6 +1,6 @@
 #include "read/ImageDescription.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "read/PaletteReader.h"
 #include "read/ReadableInfo.h"
 

@@ -1,7 +1,7 @@
 // Tells the host what the file holds: mode, size, planes, resolution and stripe row layout.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
 
 // Fills the host's description of the image from the record and `lineBytes`; 1-bit palettes

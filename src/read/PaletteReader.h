@@ -1,7 +1,7 @@
 // Loads a file's palette into the host's three colour tables.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Reads the entries from `paletteOffset` (at most 256: the tables hold no more) and fills the
 // rest of the tables with one grey. Returns the outcome and leaves it in `result`.

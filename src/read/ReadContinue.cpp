@@ -2,8 +2,8 @@
 // that many file rows into the stripe buffer for the host to copy out.
 #include <cstdint>
 
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
 #include "format/StripeBands.h"

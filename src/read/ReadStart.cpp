@@ -1,8 +1,8 @@
 // ReadStart: recognises the file, describes the image to the host, loads the palette, obtains
 // the stripe buffer and leaves the file at the first byte of pixel data.
-#include "entry/AllocateInfo.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "format/AllocateInfo.h"
 #include "format/BmpLayout.h"
 #include "host/HostCalls.h"
 #include "host/StripeBuffers.h"

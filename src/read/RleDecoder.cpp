@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
 #include "read/NibblePixels.h"

@@ -1,4 +1,4 @@
-#include "entry/Phases.h"
+#include "base/Phases.h"
 #include "write/RleEncoders.h"
 #include "write/SaveBands.h"
 #include "write/SaveStart.h"

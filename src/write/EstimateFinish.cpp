@@ -1,4 +1,4 @@
-#include "entry/Phases.h"
+#include "base/Phases.h"
 #include "host/StripeBuffers.h"
 #include "write/SaveStart.h"
 

@@ -1,6 +1,6 @@
 #include "write/HeaderWriter.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
 #include "host/HostCalls.h"

@@ -1,7 +1,7 @@
 // The start of a BMP file: file header, image header of the chosen platform, and palette.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Writes from offset 0 of `file` what computeLayout laid out, stopping exactly at `bitsOffset`.
 // A failed seek gives errSeek with nothing written; a failed write leaves errWrite and the

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "entry/AllocateInfo.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
+#include "format/AllocateInfo.h"
 #include "format/BmpLayout.h"
-#include "write/OutputLayout.h"
 #include "host/HostCalls.h"
+#include "layout/OutputLayout.h"
 
 bool layOutSave(ModuleGlobals* globals) {
     if (allocateInfo(globals) != errNone) {

@@ -1,7 +1,7 @@
 // The first steps of EstimateStart and WriteStart.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
 
 // Makes sure the document's record exists (a host may start a save without the options

@@ -1,5 +1,5 @@
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "format/BmpLayout.h"
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"

@@ -5,7 +5,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #endif
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "platform/CopyBytes.h"
 
 namespace {

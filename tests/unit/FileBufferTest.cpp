@@ -16,9 +16,9 @@
 #include "BmpFiles.h"
 #include "TempFile.h"
 #include "TestHost.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
 #include "io/FileBuffer.h"
 #include "platform/Win32.h"
 

@@ -6,8 +6,8 @@
 
 #include "TempFile.h"
 #include "TestHost.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
 #include "io/FilePrimitives.h"
 
 namespace {

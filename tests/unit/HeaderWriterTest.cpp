@@ -6,10 +6,10 @@
 
 #include "TempFile.h"
 #include "WriterFixture.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "io/FilePrimitives.h"
+#include "layout/OutputLayout.h"
 #include "write/HeaderWriter.h"
-#include "write/OutputLayout.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "WriterFixture.h"
-#include "entry/ResultCodes.h"
-#include "write/OutputLayout.h"
+#include "base/ResultCodes.h"
+#include "layout/OutputLayout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "format/BmpLayout.h"
-#include "write/OutputLayout.h"
+#include "layout/OutputLayout.h"
 
 namespace {
 

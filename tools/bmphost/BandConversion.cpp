@@ -17,7 +17,7 @@
 #include "RowFile.h"
 #include "Usage.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ImageModes.h"
 #include "Interrupt.h"
 #include "Usage.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "InputStream.h"
 #include "Usage.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

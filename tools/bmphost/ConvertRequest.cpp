@@ -3,7 +3,7 @@
 #include "ColourNames.h"
 #include "ImageModes.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

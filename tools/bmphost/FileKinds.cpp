@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ImageModes.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "RowReader.h"
 #include "Usage.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpLayout.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "Interrupt.h"
 #include "RowReader.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "Interrupt.h"
 #include "Usage.h"
 #include "WholeFiles.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "PngLibrary.h"
 #include "RowReader.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

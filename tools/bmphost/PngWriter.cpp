@@ -10,7 +10,7 @@
 #include "PngBands.h"
 #include "PngLibrary.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

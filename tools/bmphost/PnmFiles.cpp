@@ -6,7 +6,7 @@
 
 #include "ImageModes.h"
 #include "Interrupt.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

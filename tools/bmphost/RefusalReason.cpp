@@ -1,7 +1,7 @@
 #include "RefusalReason.h"
 
 #include "ResultNames.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
 

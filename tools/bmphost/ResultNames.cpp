@@ -1,7 +1,7 @@
 #include "ResultNames.h"
 
 #include "TestHost.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

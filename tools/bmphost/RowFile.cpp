@@ -6,7 +6,7 @@
 
 #include "UnnamedFiles.h"
 #include "WholeFiles.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 RowFile::~RowFile() {
     if (file_ != nullptr) {

@@ -1,7 +1,7 @@
 #include "SaveChoices.h"
 
 #include "PaletteUse.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "options/OptionKeys.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Compositing.h"
 #include "Interrupt.h"
 #include "RowReader.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Makes sure the block's `keptInfo` holds a BmpInfo record, created zeroed through the host's
 // newHandle; returns the code that `result` holds afterwards.

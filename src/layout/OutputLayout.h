@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Fills the header fields of BmpInfo, `paletteOffset`, `bitsOffset` and `fileSize`, and in the
 // globals `colorCount`, `blackIndex`, `whiteIndex`, `diskRowBytes` and `lineBytes`. An image

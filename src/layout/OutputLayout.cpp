@@ -1,10 +1,10 @@
-#include "write/OutputLayout.h"
+#include "layout/OutputLayout.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "format/BmpLayout.h"
-#include "write/PaletteAnalysis.h"
 #include "host/HostCalls.h"
+#include "layout/PaletteAnalysis.h"
 
 namespace {
 

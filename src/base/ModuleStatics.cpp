@@ -1,4 +1,4 @@
-#include "entry/ModuleStatics.h"
+#include "base/ModuleStatics.h"
 
 HINSTANCE moduleInstance = nullptr;
 uint32_t newLook = 0;

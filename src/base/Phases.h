@@ -2,7 +2,7 @@
 // `result`.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 typedef void (*PhaseHandler)(ModuleGlobals* globals);
 

@@ -4,8 +4,23 @@
 
 #include <cstdint>
 
-#include "host/HostInterface.h"
-#include "io/FileBuffer.h"
+#include "base/HostInterface.h"
+
+// Bytes the file buffer holds: a whole band of the stripe (at most 64 KiB), so that a band of
+// rows goes between the file and the module in one platform call.
+const uint32_t fileBufferBytes = 65536;
+
+// The file buffer of io/FileBuffer.h, kept with the globals.
+struct FileBuffer {
+    int32_t file;       // the handle whose bytes the buffer holds
+    uint32_t capacity;  // bytes in use during a phase; 0 outside one: every primitive is one call
+    uint32_t readNext;  // read-ahead: the next byte to serve
+    uint32_t readEnd;   // read-ahead: the end of the bytes that arrived
+    uint32_t writeEnd;  // gathered writes: bytes waiting to go out
+    uint32_t taken;     // read-ahead served in this phase, added up at each refill and give-back
+    uint32_t lastTaken; // the same for the phase before
+    uint8_t bytes[fileBufferBytes];
+};
 
 struct ModuleGlobals {
     FormatParamBlock* params;  // the host's block of the current call

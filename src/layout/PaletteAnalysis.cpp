@@ -1,4 +1,4 @@
-#include "write/PaletteAnalysis.h"
+#include "layout/PaletteAnalysis.h"
 
 namespace {
 

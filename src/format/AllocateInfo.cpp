@@ -1,8 +1,8 @@
-#include "entry/AllocateInfo.h"
+#include "format/AllocateInfo.h"
 
 #include <cstring>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "host/HostCalls.h"
 
