@@ -16,7 +16,7 @@
 
 #include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "read/RleDecoder.h"
 
 namespace {

@@ -10,16 +10,22 @@
 // rows goes between the file and the module in one platform call.
 const uint32_t fileBufferBytes = 65536;
 
-// The file buffer of io/FileBuffer.h, kept with the globals.
-struct FileBuffer {
-    int32_t file;       // the handle whose bytes the buffer holds
-    uint32_t capacity;  // bytes in use during a phase; 0 outside one: every primitive is one call
-    uint32_t readNext;  // read-ahead: the next byte to serve
-    uint32_t readEnd;   // read-ahead: the end of the bytes that arrived
-    uint32_t writeEnd;  // gathered writes: bytes waiting to go out
-    uint32_t taken;     // read-ahead served in this phase, added up at each refill and give-back
-    uint32_t lastTaken; // the same for the phase before
-    uint8_t bytes[fileBufferBytes];
+// The file buffer of the phase in progress, kept with the globals. Its fields are io/'s
+// alone: the module reaches the file through io/FilePrimitives.h, and io/ reaches the fields
+// through BufferTransfers (io/BufferTransfers.h).
+class FileBuffer {
+    friend struct BufferTransfers;
+    struct Fields {
+        int32_t file;        // the handle whose bytes the buffer holds
+        uint32_t capacity;   // bytes in use during a phase; 0 outside one: every primitive is one call
+        uint32_t readNext;   // read-ahead: the next byte to serve
+        uint32_t readEnd;    // read-ahead: the end of the bytes that arrived
+        uint32_t writeEnd;   // gathered writes: bytes waiting to go out
+        uint32_t taken;      // read-ahead served in this phase, added up at each refill and give-back
+        uint32_t lastTaken;  // the same for the phase before
+        uint8_t bytes[fileBufferBytes];
+    };
+    Fields fields;
 };
 
 struct ModuleGlobals {
@@ -32,7 +38,7 @@ struct ModuleGlobals {
     uint8_t* packPtr;          // locked address of the 4-bit pack/unpack buffer
     int32_t packId;            // host buffer id of the pack buffer; 0 = none
     uint8_t showDialog;        // the options phase is to run its dialog step
-    int32_t file;              // file handle from rewindFile at a start phase; 0 when that failed
+    int32_t file;              // the handle rewindFile gave at a start phase; 0 when that failed
     int16_t stripeRows;        // rows that the stripe buffer holds
     int16_t chunkRows;         // rows in the current band
     int16_t rowsDone;          // rows handed over so far

@@ -2,7 +2,7 @@
 
 #include "base/Phases.h"
 #include "base/ResultCodes.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ extern "C" void HOSTCALL ENTRYPOINT1(int16_t selector, FormatParamBlock* block, 
             showAbout(reinterpret_cast<AboutParamBlock*>(block));
             return;
         }
-        *globalsSlot = hostNewHandle(block, sizeof(ModuleGlobals));
+        *globalsSlot = newGlobalsHandle(block);
         if (*globalsSlot == nullptr) {
             *hostResult = errNoMemory;
             return;

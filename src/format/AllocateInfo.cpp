@@ -11,7 +11,7 @@ int16_t allocateInfo(ModuleGlobals* globals) {
     if (block->keptInfo != nullptr) {
         return globals->result;
     }
-    block->keptInfo = hostNewHandle(block, sizeof(BmpInfo));
+    block->keptInfo = hostNewHandle(globals, sizeof(BmpInfo));
     if (block->keptInfo == nullptr) {
         globals->result = errNoMemory;
     } else {

@@ -76,7 +76,7 @@ int16_t probeHeaders(ModuleGlobals* globals) {
     if (info->fileSize < shortestFile) {
         return refuse(globals, errCannotRead);
     }
-    if (seekFile(globals->file, seekFromStart, 0) != errNone) {
+    if (seekFile(globals, seekFromStart, 0) != errNone) {
         return refuse(globals, errSeek);
     }
     if (readByte(globals) != 'B' || readByte(globals) != 'M') {

@@ -31,7 +31,7 @@ int16_t readPalette(ModuleGlobals* globals) {
     if (count == 0) {
         return globals->result;  // the host's tables keep what they hold
     }
-    if (seekFile(globals->file, seekFromStart, info->paletteOffset) != errNone) {
+    if (seekFile(globals, seekFromStart, info->paletteOffset) != errNone) {
         globals->result = errSeek;
         return globals->result;
     }

@@ -8,7 +8,6 @@
 #include "format/BmpLayout.h"
 #include "format/StripeBands.h"
 #include "host/HostCalls.h"
-#include "io/FileBuffer.h"
 #include "io/FilePrimitives.h"
 #include "read/ReadableInfo.h"
 #include "read/RowReaders.h"
@@ -24,7 +23,7 @@ int16_t seekToBand(ModuleGlobals* globals, const BmpInfo* info) {
     if (offset < 0) {
         return errSeek;
     }
-    return seekFile(globals->file, seekFromStart, static_cast<int32_t>(offset));
+    return seekFile(globals, seekFromStart, static_cast<int32_t>(offset));
 }
 
 }  // namespace
@@ -67,7 +66,7 @@ void readContinue(ModuleGlobals* globals) {
         const int64_t bandBytes = static_cast<int64_t>(globals->chunkRows) * diskRowSize(info->biBitCount, info->biWidth);
         readAheadBlock(globals, static_cast<int32_t>(bandBytes));
     } else if (globals->rowsDone > 0 && globals->rleLine < globals->fileRow + globals->chunkRows) {
-        const uint64_t guess = 2ull * globals->fileBuffer.lastTaken + 4096;
+        const uint64_t guess = 2ull * readAheadServedBefore(globals) + 4096;
         readAheadBlock(globals, static_cast<int32_t>(guess < fileBufferBytes ? guess : fileBufferBytes));
     }
     for (int32_t i = 0; i < globals->chunkRows; ++i) {

@@ -30,7 +30,7 @@ void settleInfo(ModuleGlobals* globals) {
 void readStart(ModuleGlobals* globals) {
     FormatParamBlock* block = globals->params;
     block->pixels = nullptr;
-    globals->file = rewindFile(block->dataFile);
+    globals->file = rewindFile(globals);
     if (globals->file == 0) {
         globals->result = errNoMemory;
         return;
@@ -56,7 +56,7 @@ void readStart(ModuleGlobals* globals) {
     const bool packed = info->biBitCount == 4 && info->biCompression == compressNone;
     globals->diskRowBytes = packed ? diskRowSize(info->biBitCount, info->biWidth) : 0;
     if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
-        globals->result = seekFile(globals->file, seekFromStart, static_cast<int32_t>(info->bitsOffset));
+        globals->result = seekFile(globals, seekFromStart, static_cast<int32_t>(info->bitsOffset));
         if (globals->result == errNone) {
             lockStripeBuffers(globals);  // a lock that fails leaves errNoMemory and no buffer
         } else {

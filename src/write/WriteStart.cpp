@@ -40,7 +40,7 @@ void writeStart(ModuleGlobals* globals) {
     if (!layOutSave(globals)) {
         return;
     }
-    globals->file = rewindFile(globals->params->dataFile);
+    globals->file = rewindFile(globals);
     if (globals->file == 0) {
         globals->result = errNoMemory;
         return;

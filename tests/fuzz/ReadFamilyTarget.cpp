@@ -22,7 +22,7 @@
 #include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "base/ModuleGlobals.h"
 #include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "read/RleDecoder.h"
 
 #include <fcntl.h>

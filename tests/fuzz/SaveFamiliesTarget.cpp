@@ -18,7 +18,7 @@
 #include "TestHost.h"
 #include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "options/OptionKeys.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "base/Phases.h"
 #include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "platform/Win32.h"
 
 namespace {

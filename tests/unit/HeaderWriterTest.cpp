@@ -30,7 +30,6 @@ struct HeaderRun {
 HeaderRun writeHeadersOf(WriterFixture& f) {
     TempFile file;
     EXPECT_TRUE(f.host.openForWriting(file.path()));
-    f.globals.file = f.host.block().dataFile;
     computeLayout(&f.globals);
     const int16_t result = writeHeaders(&f.globals);
     EXPECT_EQ(result, f.globals.result);
@@ -204,8 +203,8 @@ TEST(HeaderWriterTest, AFailedSeekWritesNothing) {
     WriterFixture f;
     image(f, modeRGB, 3, 2, 0);
     TempFile file;
+    f.host.faults.seeksFail = true;
     ASSERT_TRUE(f.host.openForWriting(file.path()));
-    f.globals.file = -1;  // a handle that cannot be positioned
     computeLayout(&f.globals);
     EXPECT_EQ(writeHeaders(&f.globals), errSeek);
     EXPECT_EQ(f.globals.result, errSeek);
