@@ -40,7 +40,7 @@ struct ModuleGlobals {
     uint8_t showDialog;        // the options phase is to run its dialog step
     int32_t file;              // the handle rewindFile gave at a start phase; 0 when that failed
     int16_t stripeRows;        // rows that the stripe buffer holds
-    int16_t chunkRows;         // rows in the current band
+    int16_t bandRows;          // rows in the current band
     int16_t rowsDone;          // rows handed over so far
     int16_t fileRow;           // file rows processed, counted from the bottom of the image
     int16_t rleLine;           // decoder: file row at which the pending codes resume

@@ -63,13 +63,13 @@ void readContinue(ModuleGlobals* globals) {
     // stream has ended, or a delta moves past it) reads nothing.
     if (info->biCompression == compressNone) {
         // A band is a stripe's worth of rows, or one row: its bytes fit 32 bits.
-        const int64_t bandBytes = static_cast<int64_t>(globals->chunkRows) * diskRowSize(info->biBitCount, info->biWidth);
+        const int64_t bandBytes = static_cast<int64_t>(globals->bandRows) * diskRowSize(info->biBitCount, info->biWidth);
         readAheadBlock(globals, static_cast<int32_t>(bandBytes));
-    } else if (globals->rowsDone > 0 && globals->rleLine < globals->fileRow + globals->chunkRows) {
+    } else if (globals->rowsDone > 0 && globals->rleLine < globals->fileRow + globals->bandRows) {
         const uint64_t guess = 2ull * readAheadServedBefore(globals) + 4096;
         readAheadBlock(globals, static_cast<int32_t>(guess < fileBufferBytes ? guess : fileBufferBytes));
     }
-    for (int32_t i = 0; i < globals->chunkRows; ++i) {
+    for (int32_t i = 0; i < globals->bandRows; ++i) {
         if (userCancelled(globals)) {
             globals->result = errCancelled;
             return;
