@@ -21,7 +21,7 @@
 #include <cpuid.h>
 #endif
 
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
 // `count` bytes, at least `width`, from `from` to `to`, which do not overlap: four registers of
 // `width` bytes a step, then one, then the last register's worth of the block, which may cover
 // some bytes that a step has written. Inlined into a routine compiled for the registers.
@@ -49,7 +49,7 @@ __attribute__((always_inline)) inline void copyBytesBy(uint8_t* to, const uint8_
 }
 
 // Through 16-byte SSE2 registers.
-VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+SSE2_LOOP inline void copyBytesSse2(uint8_t* to, const uint8_t* from, uint32_t count) {
     copyBytesBy<16>(to, from, count);
 }
 #endif
@@ -57,7 +57,7 @@ VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uin
 #if defined(_WIN32) && defined(__i386__)
 // Through 32-byte AVX registers, where the processor and the system have them: a row of a few
 // hundred bytes then takes half the steps.
-WIDE_VECTOR_LOOP inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+AVX_LOOP inline void copyBytesAvx(uint8_t* to, const uint8_t* from, uint32_t count) {
     copyBytesBy<32>(to, from, count);
 }
 #endif
@@ -66,7 +66,7 @@ WIDE_VECTOR_LOOP inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* 
 // Blocks from this size on go to the string copy where it is fast.
 const uint32_t stringCopyBytes = 1024;
 
-// CPUID leaf 7, EBX bit 9: the processor's REP MOVSB is as fast as a vector loop on long
+// CPUID leaf 7, EBX bit 9: the processor's REP MOVSB is as fast as an SSE2 or AVX loop on long
 // blocks. Asked once, when the program or library is loaded.
 inline bool stringCopyIsFast() {
     unsigned int eax, ebx, ecx, edx;
@@ -83,12 +83,12 @@ inline void copyBytes(void* to, const void* from, uint32_t count) {
         asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
         return;
     }
-    if (count >= 32 && wideVectorsRun) {
-        copyBytesInWideVectors(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
+    if (count >= 32 && avxRuns()) {
+        copyBytesAvx(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
         return;
     }
-    if (count >= 16 && vectorLoopRuns()) {
-        copyBytesInVectors(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
+    if (count >= 16 && sse2Runs()) {
+        copyBytesSse2(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
         return;
     }
 #endif

@@ -6,12 +6,12 @@
 
 namespace {
 
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
 // Sixteen packed bytes a step, their high and low halves interleaved into 32 pixels, each
 // multiplied by the factor in 16-bit lanes (no pixel exceeds 255 after it, so nothing carries
 // from one byte into the next). Reads and writes stop at the last whole step. Returns the
 // packed bytes done.
-VECTOR_LOOP int32_t unpackSixteenAtATime(uint8_t* row, const uint8_t* packed, int32_t pairs, uint8_t factor) {
+SSE2_LOOP int32_t unpackPairsSse2(uint8_t* row, const uint8_t* packed, int32_t pairs, uint8_t factor) {
     const __m128i low4 = _mm_set1_epi8(0x0F);
     const __m128i scale = _mm_set1_epi16(factor);
     int32_t i = 0;
@@ -33,14 +33,14 @@ VECTOR_LOOP int32_t unpackSixteenAtATime(uint8_t* row, const uint8_t* packed, in
 void unpackNibbles(uint8_t* row, const uint8_t* packed, int32_t count, uint8_t factor) {
     const int32_t pairs = count / 2;
     int32_t i = 0;
-#if defined(vectorLoopRuns)
-    if (vectorLoopRuns()) {
-        i = unpackSixteenAtATime(row, packed, pairs, factor);
+#if defined(SSE2_LOOPS)
+    if (sse2Runs()) {
+        i = unpackPairsSse2(row, packed, pairs, factor);
     }
 #endif
 #if !defined(__SSE2__)
-    // Without vector registers the byte loop below stays a byte loop: two packed bytes at a
-    // time instead (after the vector steps, or all where the processor has none), spread into
+    // Without SSE2 the byte loop below stays a byte loop: two packed bytes at a
+    // time instead (after the SSE2 steps, or all where the processor has none), spread into
     // the four bytes of a word (no pixel exceeds 255 after the factor, so the multiply carries
     // nothing from byte to byte), stored little-endian.
     for (; i + 2 <= pairs; i += 2) {

@@ -4,11 +4,11 @@
 
 namespace {
 
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
 // Thirty-two pixels a step into sixteen packed bytes, each 16-bit lane's pair joined in its low
 // byte. A step reads its pixels before it stores, and stores below every pixel a later step
 // reads, so `packed` may overlap `pixels` from below.
-VECTOR_LOOP int32_t packSixteenAtATime(uint8_t* packed, const uint8_t* pixels, int32_t pairs) {
+SSE2_LOOP int32_t packPairsSse2(uint8_t* packed, const uint8_t* pixels, int32_t pairs) {
     const __m128i high4 = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
     int32_t k = 0;
@@ -31,14 +31,14 @@ VECTOR_LOOP int32_t packSixteenAtATime(uint8_t* packed, const uint8_t* pixels, i
 
 int32_t packNibblePairs(uint8_t* packed, const uint8_t* pixels, int32_t pairs) {
     int32_t k = 0;
-#if defined(vectorLoopRuns)
-    if (vectorLoopRuns()) {
-        k = packSixteenAtATime(packed, pixels, pairs);
+#if defined(SSE2_LOOPS)
+    if (sse2Runs()) {
+        k = packPairsSse2(packed, pixels, pairs);
     }
 #endif
 #if !defined(__SSE2__)
-    // Without vector registers a byte loop stays a byte loop: four pixels at a time instead
-    // (after the vector steps, or all where the processor has none), as one word.
+    // Without SSE2 a byte loop stays a byte loop: four pixels at a time instead
+    // (after the SSE2 steps, or all where the processor has none), as one word.
     for (; k + 2 <= pairs; k += 2) {
         const uint32_t four = pixels[2 * k] | static_cast<uint32_t>(pixels[2 * k + 1]) << 8 |
                               static_cast<uint32_t>(pixels[2 * k + 2]) << 16 |
