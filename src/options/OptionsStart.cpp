@@ -3,7 +3,7 @@
 #include "format/AllocateInfo.h"
 #include "format/BmpInfo.h"
 #include "host/HostCalls.h"
-#include "layout/OutputLayout.h"
+#include "layout/SaveLayout.h"
 #include "options/OptionsDialogStep.h"
 #include "options/Scripting.h"
 
@@ -35,7 +35,7 @@ void optionsStart(ModuleGlobals* globals) {
     if (allocateInfo(globals) != errNone) {
         return;
     }
-    computeLayout(globals);
+    computeSaveLayout(globals);
     if (globals->result != errNone) {
         return;
     }

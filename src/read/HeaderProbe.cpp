@@ -2,7 +2,7 @@
 
 #include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
 #include "io/FilePrimitives.h"
 #include "read/ReadableInfo.h"

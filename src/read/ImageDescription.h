@@ -1,4 +1,4 @@
-// Tells the host what the file holds: mode, size, planes, resolution and stripe row layout.
+// Tells the host what the file holds: mode, size, planes, resolution and the stripe's rows.
 #pragma once
 
 #include "base/ModuleGlobals.h"

@@ -5,7 +5,7 @@
 #include "base/Phases.h"
 #include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "format/StripeBands.h"
 #include "host/HostCalls.h"
 #include "io/FilePrimitives.h"

@@ -3,7 +3,7 @@
 #include "base/Phases.h"
 #include "base/ResultCodes.h"
 #include "format/AllocateInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"

@@ -1,7 +1,7 @@
 #include "base/Phases.h"
 #include "write/RleEncoders.h"
 #include "write/SaveBands.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "io/FilePrimitives.h"
 #include "write/NibblePairs.h"
 #include "write/RleEncoders.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "format/StripeBands.h"
 #include "host/HostCalls.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 void describeFirstSaveBand(ModuleGlobals* globals) {
     const BmpInfo* info = savedInfo(globals);

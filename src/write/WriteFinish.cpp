@@ -4,7 +4,7 @@
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"
 #include "options/Scripting.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "base/Phases.h"
 #include "base/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"
 #include "write/HeaderWriter.h"
 #include "write/SaveBands.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void writeStart(ModuleGlobals* globals) {
     // No file of this family yet: WriteFinish ends only a file that this phase began and
     // handed over with its buffers.
     globals->file = 0;
-    if (!layOutSave(globals)) {
+    if (!setUpSave(globals)) {
         return;
     }
     globals->file = rewindFile(globals);

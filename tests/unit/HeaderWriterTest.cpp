@@ -8,7 +8,7 @@
 #include "WriterFixture.h"
 #include "base/ResultCodes.h"
 #include "io/FilePrimitives.h"
-#include "layout/OutputLayout.h"
+#include "layout/SaveLayout.h"
 #include "write/HeaderWriter.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct HeaderRun {
 HeaderRun writeHeadersOf(WriterFixture& f) {
     TempFile file;
     EXPECT_TRUE(f.host.openForWriting(file.path()));
-    computeLayout(&f.globals);
+    computeSaveLayout(&f.globals);
     const int16_t result = writeHeaders(&f.globals);
     EXPECT_EQ(result, f.globals.result);
     f.host.closeFile();
@@ -205,7 +205,7 @@ TEST(HeaderWriterTest, AFailedSeekWritesNothing) {
     TempFile file;
     f.host.faults.seeksFail = true;
     ASSERT_TRUE(f.host.openForWriting(file.path()));
-    computeLayout(&f.globals);
+    computeSaveLayout(&f.globals);
     EXPECT_EQ(writeHeaders(&f.globals), errSeek);
     EXPECT_EQ(f.globals.result, errSeek);
     f.host.closeFile();

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "format/BmpLayout.h"
-#include "layout/OutputLayout.h"
+#include "format/BmpSizes.h"
+#include "layout/SaveLayout.h"
 
 namespace {
 

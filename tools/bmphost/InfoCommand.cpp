@@ -23,7 +23,7 @@
 #include "Usage.h"
 #include "WholeFiles.h"
 #include "base/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ResultNames.h"
 #include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 #include <cstdint>
 
 #include "base/ResultCodes.h"
 #include "format/AllocateInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
-#include "layout/OutputLayout.h"
+#include "layout/SaveLayout.h"
 
-bool layOutSave(ModuleGlobals* globals) {
+bool setUpSave(ModuleGlobals* globals) {
     if (allocateInfo(globals) != errNone) {
         return false;
     }
-    computeLayout(globals);
+    computeSaveLayout(globals);
     if (globals->result != errNone) {
         return false;
     }

@@ -1,4 +1,4 @@
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 
 int32_t diskRowSize(int32_t depth, int32_t width) {
     // Wraps like the 32-bit arithmetic of the file format; callers refuse what wraps.

@@ -1,4 +1,4 @@
-// The output layout: depth, compression, offsets and row sizes from the image and the wishes
+// The save layout: depth, compression, offsets and row sizes from the image and the wishes
 // in the record, and the palette analysis that counts the entries in use.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "WriterFixture.h"
 #include "base/ResultCodes.h"
-#include "layout/OutputLayout.h"
+#include "layout/SaveLayout.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ const std::vector<LayoutCase> cases = {
      54 + 404, 8, 8},
 };
 
-TEST(OutputLayoutTest, LayoutsOfEveryKind) {
+TEST(SaveLayoutTest, LayoutsOfEveryKind) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriterFixture f;
@@ -106,7 +106,7 @@ TEST(OutputLayoutTest, LayoutsOfEveryKind) {
         f.info()->isOS2 = c.isOS2;
         f.globals.blackIndex = untouched;
         f.globals.whiteIndex = untouched;
-        computeLayout(&f.globals);
+        computeSaveLayout(&f.globals);
         const BmpInfo& info = *f.info();
         EXPECT_EQ(f.globals.result, errNone);
         EXPECT_EQ(f.globals.colorCount, c.colorCount);
@@ -129,7 +129,7 @@ TEST(OutputLayoutTest, LayoutsOfEveryKind) {
     }
 }
 
-TEST(OutputLayoutTest, ResolutionIsTheHostValueOver1665RoundedHalfUp) {
+TEST(SaveLayoutTest, ResolutionIsTheHostValueOver1665RoundedHalfUp) {
     struct Case {
         int32_t dotsPerInch;  // 16.16
         int32_t pixelsPerMetre;
@@ -148,13 +148,13 @@ TEST(OutputLayoutTest, ResolutionIsTheHostValueOver1665RoundedHalfUp) {
         f.host.block().cols = 1;
         f.host.block().resX = x.dotsPerInch;
         f.host.block().resY = y.dotsPerInch;
-        computeLayout(&f.globals);
+        computeSaveLayout(&f.globals);
         EXPECT_EQ(f.info()->biXPelsPerMeter, x.pixelsPerMetre);
         EXPECT_EQ(f.info()->biYPelsPerMeter, y.pixelsPerMetre);
     }
 }
 
-TEST(OutputLayoutTest, AnUnknownModeChangesNothing) {
+TEST(SaveLayoutTest, AnUnknownModeChangesNothing) {
     for (int16_t mode : {int16_t(4), int16_t(-1), int16_t(9)}) {
         SCOPED_TRACE(mode);
         WriterFixture f;
@@ -166,7 +166,7 @@ TEST(OutputLayoutTest, AnUnknownModeChangesNothing) {
         f.globals.lineBytes = 66;
         f.globals.colorCount = 5;
         const BmpInfo before = *f.info();
-        computeLayout(&f.globals);
+        computeSaveLayout(&f.globals);
         EXPECT_EQ(f.globals.result, errBadParameters);
         EXPECT_EQ(std::memcmp(&before, f.info(), sizeof(BmpInfo)), 0);
         EXPECT_EQ(f.globals.diskRowBytes, 55);

@@ -10,7 +10,7 @@
 // globals `colorCount`, `blackIndex`, `whiteIndex`, `diskRowBytes` and `lineBytes`. An image
 // mode outside the four sets `result` to errBadParameters and changes nothing; otherwise
 // `result` is left alone. The record must exist.
-void computeLayout(ModuleGlobals* globals);
+void computeSaveLayout(ModuleGlobals* globals);
 
 // The longest file a layout can give, with its fill to a multiple of 4, in 64 bits: every raw
 // row has the disk row size, a coded row's codes are counted in 16 bits, and a code stream

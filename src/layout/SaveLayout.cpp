@@ -1,8 +1,8 @@
-#include "layout/OutputLayout.h"
+#include "layout/SaveLayout.h"
 
 #include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
 #include "layout/PaletteAnalysis.h"
 
@@ -45,7 +45,7 @@ uint32_t compressionFor(uint16_t depth, uint32_t wanted, bool isOS2) {
 
 }  // namespace
 
-void computeLayout(ModuleGlobals* globals) {
+void computeSaveLayout(ModuleGlobals* globals) {
     const FormatParamBlock* block = globals->params;
     if (block->mode < modeBitmap || block->mode > modeRGB) {
         globals->result = errBadParameters;
