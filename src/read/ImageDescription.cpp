@@ -42,7 +42,7 @@ int32_t hostResolution(int32_t pixelsPerMetre, int32_t hostValue) {
     return static_cast<int32_t>((value + resolutionHalfStep) & resolutionGrid);
 }
 
-void describeImage(ModuleGlobals* globals, const BmpInfo* info) {
+void describeFileToHost(ModuleGlobals* globals, const BmpInfo* info) {
     FormatParamBlock* block = globals->params;
     const DepthDescription depth = describeDepth(info->biBitCount);
     globals->invertBits = 0;

@@ -47,7 +47,7 @@ void readStart(ModuleGlobals* globals) {
     // The record's width and depth are within the limits: these sizes are small and non-zero.
     globals->lineBytes = stripeRowSize(info->biBitCount, info->biWidth);
     globals->stripeRows = stripeRowsFor(imageRows(info), globals->lineBytes);
-    describeImage(globals, info);
+    describeFileToHost(globals, info);
     if (globals->result != errNone) {
         return;
     }
