@@ -5,8 +5,8 @@
 #include "base/ResultCodes.h"
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
-#include "read/NibblePixels.h"
 #include "read/RlePainters.h"
+#include "read/UnpackNibbles.h"
 
 namespace {
 

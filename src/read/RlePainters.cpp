@@ -7,7 +7,7 @@
 
 #include "format/RleCodes.h"
 #include "platform/VectorLoops.h"
-#include "read/NibblePixels.h"
+#include "read/UnpackNibbles.h"
 
 namespace {
 

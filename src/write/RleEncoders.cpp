@@ -8,7 +8,7 @@
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
 #include "platform/VectorLoops.h"
-#include "write/NibblePairs.h"
+#include "write/PackNibbles.h"
 #include "write/RleMaskCount.h"
 
 namespace {
@@ -343,7 +343,7 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
 int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     const int32_t whole = (end - start) / 2;
     // Pixels above 15 keep their low four bits, pair by pair from the first step that holds one.
-    int32_t j = packNibblePairs(row, row + start, whole);
+    int32_t j = packNibbles(row, row + start, whole);
     for (; j < whole; ++j) {
         const int32_t left = start + 2 * j;
         row[j] = static_cast<uint8_t>((row[left] & 0x0F) << 4 | (row[left + 1] & 0x0F));

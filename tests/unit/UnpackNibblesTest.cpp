@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "read/NibblePixels.h"
+#include "read/UnpackNibbles.h"
 
 namespace {
 
-TEST(NibblePixelsTest, UnpacksEveryByteValueAtEveryStepBoundary) {
+TEST(UnpackNibblesTest, UnpacksEveryByteValueAtEveryStepBoundary) {
     for (const uint8_t factor : {uint8_t{1}, uint8_t{17}}) {
         for (const int32_t count : {0, 1, 2, 31, 32, 33, 63, 64, 65, 95, 512, 513, 547}) {
             SCOPED_TRACE(testing::Message() << "factor " << int(factor) << ", " << count << " pixels");

@@ -1,4 +1,4 @@
-#include "write/NibblePairs.h"
+#include "write/PackNibbles.h"
 
 #include "platform/VectorLoops.h"
 
@@ -29,7 +29,7 @@ SSE2_LOOP int32_t packPairsSse2(uint8_t* packed, const uint8_t* pixels, int32_t 
 
 }  // namespace
 
-int32_t packNibblePairs(uint8_t* packed, const uint8_t* pixels, int32_t pairs) {
+int32_t packNibbles(uint8_t* packed, const uint8_t* pixels, int32_t pairs) {
     int32_t k = 0;
 #if defined(SSE2_LOOPS)
     if (sse2Runs()) {

@@ -1,4 +1,4 @@
-#include "read/NibblePixels.h"
+#include "read/UnpackNibbles.h"
 
 #include <cstring>
 

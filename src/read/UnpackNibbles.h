@@ -1,5 +1,6 @@
-// 4-bit pixels as the module hands them to the host, one byte each: shared by the reader of
-// uncompressed rows and the RLE4 decoder.
+// Unpacking 4-bit pixels, two a byte as the file holds them, into one byte each as the module
+// hands them to the host: the way from the file to the host, shared by the reader of
+// uncompressed rows and the RLE4 decoder (write/PackNibbles.h goes the other way).
 #pragma once
 
 #include <cstdint>
