@@ -31,7 +31,8 @@ class FileBuffer {
 struct ModuleGlobals {
     FormatParamBlock* params;  // the host's block of the current call
     int16_t result;            // outcome of the current call; 0 = success
-    int32_t diskRowBytes;      // bytes of one uncompressed file row; pack buffer size for 4-bit files
+    int32_t diskRowBytes;      // bytes of one uncompressed row of the file, in every family; the
+                               // pack buffer holds one such row
     int32_t lineBytes;         // bytes of one stripe buffer row
     uint8_t* stripePtr;        // locked address of the stripe buffer
     int32_t stripeId;          // host buffer id of the stripe buffer; 0 = none

@@ -52,10 +52,10 @@ void readStart(ModuleGlobals* globals) {
         return;
     }
 
-    // Only uncompressed 4-bit rows pass through the pack buffer.
+    // Only uncompressed 4-bit rows pass through the pack buffer, a file row at a time.
+    globals->diskRowBytes = diskRowSize(info->biBitCount, info->biWidth);
     const bool packed = info->biBitCount == 4 && info->biCompression == compressNone;
-    globals->diskRowBytes = packed ? diskRowSize(info->biBitCount, info->biWidth) : 0;
-    if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
+    if (allocateStripeBuffers(globals, packed ? globals->diskRowBytes : 0) == errNone) {
         globals->result = seekFile(globals, seekFromStart, static_cast<int32_t>(info->bitsOffset));
         if (globals->result == errNone) {
             lockStripeBuffers(globals);  // a lock that fails leaves errNoMemory and no buffer

@@ -52,10 +52,9 @@ void writeStart(ModuleGlobals* globals) {
     const BmpInfo* info = savedInfo(globals);
     describePlanes(globals, info->biBitCount);
     globals->stripeRows = stripeRowsFor(info->biHeight, globals->lineBytes);
-    if (info->biBitCount != 4 || info->biCompression != compressNone) {
-        globals->diskRowBytes = 0;  // only packed rows need a buffer of their own
-    }
-    if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
+    // Only uncompressed 4-bit rows pass through the pack buffer, a file row at a time.
+    const bool packed = info->biBitCount == 4 && info->biCompression == compressNone;
+    if (allocateStripeBuffers(globals, packed ? globals->diskRowBytes : 0) == errNone) {
         lockStripeBuffers(globals);
     }
     if (globals->result != errNone) {
