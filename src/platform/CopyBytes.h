@@ -1,14 +1,14 @@
 // The copy of rows between buffers: from the read-ahead into the stripe, from the stripe into
 // the gathered writes, and the host's copies between the stripe and its image. On 32-bit
 // Windows memcpy is a call into the C library, whose loop over 16-byte registers is what the
-// module can do itself, less the call. Measured under Wine: blocks below a kilobyte copy in
-// about two thirds of its time in the module's own SSE2 loop, longer ones in about two thirds
-// of it with the processor's string copy where the processor reports that copy fast; 32-byte
-// AVX registers take half the SSE2 loop's steps, and a 1-bit open, whose 500-byte rows are
-// copied so, read its file in 0.28 to 0.31 ms where it took 0.31 to 0.39. So there a long
-// block goes to the string copy where it is fast, one of 32 bytes or more through AVX
-// registers where they run, one of 16 bytes or more through SSE2 registers where the processor
-// has them, the rest to memcpy. Elsewhere the library's memcpy makes the same choices itself.
+// module can do itself, less the call. Under Wine the module's own loops copy short blocks in
+// less time than that call, and the processor's string copy, where the processor reports it
+// fast, copies long ones in less; AVX registers take half the SSE2 loop's steps on a row of a
+// few hundred bytes (docs/performance.md, "Where the time goes", has the figures). So
+// there a long block goes to the string copy where it is fast, one of 32 bytes or more through
+// AVX registers where they run, one of 16 bytes or more through SSE2 registers where the
+// processor has them, the rest to memcpy. Elsewhere the library's memcpy makes the same
+// choices itself.
 #pragma once
 
 #include <cstddef>
