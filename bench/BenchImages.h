@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestHost.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 const int16_t benchCols = 4000;
 const int16_t benchRows = 3000;

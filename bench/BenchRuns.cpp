@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "FastStripeCopy.h"
-#include "entry/Phases.h"
+#include "base/Phases.h"
 
 EntryPointProc benchEntryPoint() {
     static ModuleLibrary module(defaultModulePath());
@@ -57,9 +57,10 @@ void startDocument(TestHost& host) {
 }
 
 // Under Wine the system's open gives the host a handle, and the first call on that handle
-// fetches the file's descriptor from Wine's server, 0.05 to 0.09 ms whoever makes the call. The
-// host's open makes it, asking the file's length as a host that shows it would, so that the
-// cost is timed as the host's. A native open is whole already.
+// fetches the file's descriptor from Wine's server, a request whoever makes the call (its cost
+// is in docs/performance.md, "Where the time goes"). The host's open makes it, asking the
+// file's length as a host that shows it would, so that the cost is timed as the host's. A
+// native open is whole already.
 #if defined(_WIN32)
 void fetchOpenFile(TestHost& host) {
     GetFileSize(reinterpret_cast<HANDLE>(static_cast<intptr_t>(host.block().dataFile)), nullptr);

@@ -5,7 +5,7 @@
 #include <tmmintrin.h>
 #endif
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "platform/CopyBytes.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "read/RleDecoder.h"
 
 namespace {

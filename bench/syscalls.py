@@ -35,7 +35,7 @@ BITS = {"rgb24": 24, "index8": 8, "index4": 4, "bitmap1": 1, "rle8": 8, "rle4": 
 
 def buffer_bytes():
     """The module's file buffer, from its header; None before there was one."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "io", "FileBuffer.h")
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "base", "ModuleGlobals.h")
     try:
         with open(header) as text:
             found = re.search(r"fileBufferBytes\s*=\s*(\d+)", text.read())

@@ -1,7 +1,7 @@
 #include "entry/AboutBox.h"
 
-#include "entry/ModuleStatics.h"
-#include "entry/Phases.h"
+#include "base/ModuleStatics.h"
+#include "base/Phases.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Dialog template of the about box.
 const int aboutTemplateId = 16000;

@@ -1,8 +1,8 @@
 #include "entry/Dispatcher.h"
 
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
-#include "io/FileBuffer.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "io/FilePrimitives.h"
 
 namespace {
 

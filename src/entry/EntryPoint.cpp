@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/ModuleGlobals.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/AboutBox.h"
 #include "entry/Dispatcher.h"
-#include "entry/ModuleGlobals.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
 #include "host/HostCalls.h"
 
 extern "C" void HOSTCALL ENTRYPOINT1(int16_t selector, FormatParamBlock* block, Handle* globalsSlot,
@@ -17,7 +17,7 @@ extern "C" void HOSTCALL ENTRYPOINT1(int16_t selector, FormatParamBlock* block, 
             showAbout(reinterpret_cast<AboutParamBlock*>(block));
             return;
         }
-        *globalsSlot = hostNewHandle(block, sizeof(ModuleGlobals));
+        *globalsSlot = newGlobalsHandle(block);
         if (*globalsSlot == nullptr) {
             *hostResult = errNoMemory;
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 // The module's one entry point: the host calls it with a phase selector, its parameter block,
 // the slot in which the module keeps its globals, and its result cell.

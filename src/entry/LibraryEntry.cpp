@@ -1,6 +1,6 @@
 #include "entry/LibraryEntry.h"
 
-#include "entry/ModuleStatics.h"
+#include "base/ModuleStatics.h"
 #include "entry/SystemProbe.h"
 
 int libraryEntry(HINSTANCE instance, DWORD reason, void*) {

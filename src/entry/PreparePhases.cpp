@@ -1,6 +1,6 @@
 // The phases too small for a file of their own: the four prepare phases and the two empty
 // options phases. None of them changes `result`.
-#include "entry/Phases.h"
+#include "base/Phases.h"
 
 void readPrepare(ModuleGlobals* globals) {
     globals->params->bufferBudget = 0;

@@ -1,6 +1,6 @@
 #include "entry/SystemProbe.h"
 
-#include "entry/ModuleStatics.h"
+#include "base/ModuleStatics.h"
 
 void applySystemVersion(uint32_t version) {
     const uint32_t major = version & 0xFF;

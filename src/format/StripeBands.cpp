@@ -5,13 +5,13 @@ bool describeNextBand(ModuleGlobals* globals, int32_t height) {
     if (globals->stripeRows < rows) {
         rows = globals->stripeRows;
     }
-    globals->chunkRows = rows;
+    globals->bandRows = rows;
     ImageArea& area = globals->params->area;
     area.bottom = static_cast<int16_t>(height - globals->rowsDone);
-    area.top = static_cast<int16_t>(area.bottom - globals->chunkRows);
-    return globals->chunkRows != 0;
+    area.top = static_cast<int16_t>(area.bottom - globals->bandRows);
+    return globals->bandRows != 0;
 }
 
 uint8_t* lastBandRow(const ModuleGlobals* globals) {
-    return globals->stripePtr + (globals->chunkRows - 1) * globals->lineBytes;
+    return globals->stripePtr + (globals->bandRows - 1) * globals->lineBytes;
 }

@@ -2,7 +2,7 @@
 // tables goes through one of these.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // The storage that a handle leads to, reached afresh at each use.
 template <typename T>
@@ -10,7 +10,9 @@ T* handleStorage(Handle handle) {
     return static_cast<T*>(*handle);
 }
 
-Handle hostNewHandle(FormatParamBlock* block, int32_t size);
+// The handle of the globals, made before any phase runs: no file buffer is open to settle.
+Handle newGlobalsHandle(FormatParamBlock* block);
+Handle hostNewHandle(ModuleGlobals* globals, int32_t size);
 
 // Buffer services; lock always passes the flag 1.
 int16_t allocateBuffer(ModuleGlobals* globals, int32_t size, int32_t* id);

@@ -1,6 +1,6 @@
 #include "host/StripeBuffers.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "host/HostCalls.h"
 
 int16_t allocateStripeBuffers(ModuleGlobals* globals, int32_t packBytes) {

@@ -2,7 +2,7 @@
 // start phase and given back at the finish phase.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Allocates the stripe buffer of `stripeRows` × `lineBytes` bytes and, when packBytes is not 0,
 // the pack buffer; the host's code goes to `result`. On failure nothing stays allocated.

@@ -1,6 +1,6 @@
 #include "io/BufferTransfers.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "platform/CopyBytes.h"
 #include "platform/Win32.h"
 
@@ -8,12 +8,8 @@ namespace {
 
 const UINT readFailed = static_cast<UINT>(HFILE_ERROR);
 
-HFILE dataFile(const ModuleGlobals* globals) {
-    return static_cast<HFILE>(globals->params->dataFile);
-}
-
 void sendWrites(ModuleGlobals* globals) {
-    FileBuffer& buffer = globals->fileBuffer;
+    BufferTransfers::Buffer& buffer = BufferTransfers::buffer(globals);
     if (buffer.writeEnd == 0) {
         return;
     }
@@ -27,7 +23,7 @@ void sendWrites(ModuleGlobals* globals) {
 // One seek back over the bytes read ahead and not served. A file that cannot seek back would
 // have failed at the rewind of the start phase.
 void giveBackReadAhead(ModuleGlobals* globals) {
-    FileBuffer& buffer = globals->fileBuffer;
+    BufferTransfers::Buffer& buffer = BufferTransfers::buffer(globals);
     const LONG unread = static_cast<LONG>(buffer.readEnd - buffer.readNext);
     buffer.taken += buffer.readNext;
     buffer.readNext = 0;
@@ -37,7 +33,7 @@ void giveBackReadAhead(ModuleGlobals* globals) {
     }
 }
 
-uint32_t serveReadAhead(FileBuffer& buffer, uint8_t* target, uint32_t count) {
+uint32_t serveReadAhead(BufferTransfers::Buffer& buffer, uint8_t* target, uint32_t count) {
     const uint32_t held = buffer.readEnd - buffer.readNext;
     const uint32_t served = count < held ? count : held;
     copyBytes(target, buffer.bytes + buffer.readNext, served);
@@ -46,7 +42,7 @@ uint32_t serveReadAhead(FileBuffer& buffer, uint8_t* target, uint32_t count) {
 }
 
 void readStraight(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
-    if (_lread(dataFile(globals), target, count) != count) {  // HFILE_ERROR never equals a count asked
+    if (_lread(BufferTransfers::dataFile(globals), target, count) != count) {  // HFILE_ERROR never equals a count asked
         globals->result = errRead;
     }
 }
@@ -56,8 +52,8 @@ void readStraight(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
 // where a shorter one would have delivered. An empty answer leaves the buffer empty, and the
 // read that needs its bytes falls short as a call of its own would.
 bool fillReadAhead(ModuleGlobals* globals, uint32_t count) {
-    FileBuffer& buffer = globals->fileBuffer;
-    const UINT got = _lread(dataFile(globals), buffer.bytes, count);
+    BufferTransfers::Buffer& buffer = BufferTransfers::buffer(globals);
+    const UINT got = _lread(BufferTransfers::dataFile(globals), buffer.bytes, count);
     if (got == readFailed) {
         return false;
     }
@@ -70,13 +66,13 @@ bool fillReadAhead(ModuleGlobals* globals, uint32_t count) {
 
 }  // namespace
 
-void emptyFileBuffer(ModuleGlobals* globals) {
+void BufferTransfers::empty(ModuleGlobals* globals) {
     sendWrites(globals);
     giveBackReadAhead(globals);
 }
 
-void takeBytes(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
-    FileBuffer& buffer = globals->fileBuffer;
+void BufferTransfers::take(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
+    Buffer& buffer = BufferTransfers::buffer(globals);
     sendWrites(globals);
     uint32_t done = serveReadAhead(buffer, target, count);
     while (done < count) {
@@ -93,16 +89,16 @@ void takeBytes(ModuleGlobals* globals, uint8_t* target, uint32_t count) {
     }
 }
 
-void readAheadExactly(ModuleGlobals* globals, uint32_t count) {
-    FileBuffer& buffer = globals->fileBuffer;
+void BufferTransfers::readAheadExactly(ModuleGlobals* globals, uint32_t count) {
+    Buffer& buffer = BufferTransfers::buffer(globals);
     sendWrites(globals);
     if (buffer.readNext == buffer.readEnd && count != 0 && count <= buffer.capacity) {
         fillReadAhead(globals, count);
     }
 }
 
-void putBytes(ModuleGlobals* globals, const uint8_t* source, uint32_t count) {
-    FileBuffer& buffer = globals->fileBuffer;
+void BufferTransfers::put(ModuleGlobals* globals, const uint8_t* source, uint32_t count) {
+    Buffer& buffer = BufferTransfers::buffer(globals);
     giveBackReadAhead(globals);
     // A write of no bytes goes to the platform as it is: on Windows it cuts the file there.
     const bool gather = count != 0 && count <= buffer.capacity;
@@ -115,7 +111,7 @@ void putBytes(ModuleGlobals* globals, const uint8_t* source, uint32_t count) {
         buffer.file = globals->params->dataFile;
         return;
     }
-    if (_lwrite(dataFile(globals), reinterpret_cast<const char*>(source), count) != count) {
+    if (_lwrite(BufferTransfers::dataFile(globals), reinterpret_cast<const char*>(source), count) != count) {
         globals->result = errWrite;
     }
 }

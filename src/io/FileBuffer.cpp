@@ -1,20 +1,17 @@
-#include "io/FileBuffer.h"
-
-#include "entry/ModuleGlobals.h"
+// The file buffer's life in a phase, and the settling of the file before the host looks at it.
+#include "base/ModuleGlobals.h"
 #include "io/BufferTransfers.h"
+#include "io/FilePrimitives.h"
 
 namespace {
 
-// Globals of the phase in progress: the positioning primitives and the host wrappers receive
-// no globals, and reach the buffer through this. Set only between openFileBuffer and
-// closeFileBuffer, within one call of the module.
-ModuleGlobals* phaseGlobals = nullptr;
+// A test's setting for every phase that follows; the module never changes it.
 uint32_t phaseCapacity = fileBufferBytes;
 
 }  // namespace
 
 void openFileBuffer(ModuleGlobals* globals) {
-    FileBuffer& buffer = globals->fileBuffer;
+    BufferTransfers::Buffer& buffer = BufferTransfers::buffer(globals);
     buffer.file = globals->params->dataFile;
     buffer.capacity = phaseCapacity;
     buffer.readNext = 0;
@@ -22,21 +19,21 @@ void openFileBuffer(ModuleGlobals* globals) {
     buffer.writeEnd = 0;
     buffer.lastTaken = buffer.taken;
     buffer.taken = 0;
-    phaseGlobals = globals;
 }
 
 void closeFileBuffer(ModuleGlobals* globals) {
-    emptyFileBuffer(globals);
-    FileBuffer& buffer = globals->fileBuffer;
+    BufferTransfers::empty(globals);
+    BufferTransfers::Buffer& buffer = BufferTransfers::buffer(globals);
     buffer.file = 0;
     buffer.capacity = 0;
-    phaseGlobals = nullptr;
 }
 
-void settleFile() {
-    if (phaseGlobals != nullptr) {
-        emptyFileBuffer(phaseGlobals);
-    }
+void settleFile(ModuleGlobals* globals) {
+    BufferTransfers::empty(globals);
+}
+
+uint32_t readAheadServedBefore(const ModuleGlobals* globals) {
+    return BufferTransfers::buffer(globals).lastTaken;
 }
 
 void setFileBufferCapacity(uint32_t bytes) {

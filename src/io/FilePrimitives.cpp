@@ -1,15 +1,14 @@
 #include "io/FilePrimitives.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "io/BufferTransfers.h"
-#include "io/FileBuffer.h"
 #include "platform/Win32.h"
 
 namespace {
 
 uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
     uint8_t cell[4] = {0, 0, 0, 0};
-    takeBytes(globals, cell, count);
+    BufferTransfers::take(globals, cell, count);
     uint32_t value = 0;
     for (uint32_t i = count; i > 0; --i) {
         value = (value << 8) | cell[i - 1];
@@ -21,25 +20,25 @@ uint32_t readLittleEndian(ModuleGlobals* globals, uint32_t count) {
 
 // Positioning settles the buffer first, so it starts from the logical position and leaves
 // nothing in the buffer that belongs elsewhere.
-int16_t seekFile(int32_t file, int16_t origin, int32_t offset) {
-    settleFile();
-    return _llseek(static_cast<HFILE>(file), offset, origin) == -1 ? errSeek : errNone;
+int16_t seekFile(ModuleGlobals* globals, int16_t origin, int32_t offset) {
+    settleFile(globals);
+    return _llseek(BufferTransfers::dataFile(globals), offset, origin) == -1 ? errSeek : errNone;
 }
 
-int32_t rewindFile(int32_t file) {
-    settleFile();
-    return _llseek(static_cast<HFILE>(file), 0, seekFromStart) == -1 ? 0 : file;
+int32_t rewindFile(ModuleGlobals* globals) {
+    settleFile(globals);
+    return _llseek(BufferTransfers::dataFile(globals), 0, seekFromStart) == -1 ? 0 : globals->params->dataFile;
 }
 
-int32_t tellFile(int32_t file) {
-    settleFile();
-    return _llseek(static_cast<HFILE>(file), 0, seekFromCurrent);
+int32_t tellFile(ModuleGlobals* globals) {
+    settleFile(globals);
+    return _llseek(BufferTransfers::dataFile(globals), 0, seekFromCurrent);
 }
 
 // Bytes that the read-ahead holds are served here without a call; the RLE decoders take their
 // codes this way, one byte at a time.
 uint8_t readByte(ModuleGlobals* globals) {
-    FileBuffer& buffer = globals->fileBuffer;
+    BufferTransfers::Buffer& buffer = BufferTransfers::buffer(globals);
     if (buffer.readNext < buffer.readEnd) {
         return buffer.bytes[buffer.readNext++];
     }
@@ -56,9 +55,9 @@ uint32_t readDword(ModuleGlobals* globals) {
 
 // A block larger than the buffer goes from the file straight into the caller's memory.
 void readBlock(ModuleGlobals* globals, void* buffer, int32_t count) {
-    takeBytes(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count));
+    BufferTransfers::take(globals, static_cast<uint8_t*>(buffer), static_cast<uint32_t>(count));
 }
 
 void readAheadBlock(ModuleGlobals* globals, int32_t count) {
-    readAheadExactly(globals, static_cast<uint32_t>(count));
+    BufferTransfers::readAheadExactly(globals, static_cast<uint32_t>(count));
 }

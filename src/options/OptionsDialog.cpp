@@ -1,8 +1,8 @@
 #include "options/OptionsDialog.h"
 
-#include "entry/ModuleGlobals.h"
-#include "entry/ModuleStatics.h"
-#include "entry/ResultCodes.h"
+#include "base/ModuleGlobals.h"
+#include "base/ModuleStatics.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "host/HostCalls.h"
 #include "options/PaintDialogBackground.h"

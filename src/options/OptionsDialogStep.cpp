@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "entry/ModuleStatics.h"
+#include "base/ModuleStatics.h"
 
 namespace {
 

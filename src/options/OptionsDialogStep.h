@@ -1,7 +1,7 @@
 // The dialog step of OptionsStart.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Shows no dialog, sets the fixed choices (Windows, 24 bits, no compression) inside a
 // registration with the 3D-controls library where the system needs it.

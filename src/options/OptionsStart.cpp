@@ -1,9 +1,9 @@
-#include "entry/AllocateInfo.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "format/AllocateInfo.h"
 #include "format/BmpInfo.h"
-#include "write/OutputLayout.h"
 #include "host/HostCalls.h"
+#include "layout/SaveLayout.h"
 #include "options/OptionsDialogStep.h"
 #include "options/Scripting.h"
 
@@ -35,7 +35,7 @@ void optionsStart(ModuleGlobals* globals) {
     if (allocateInfo(globals) != errNone) {
         return;
     }
-    computeLayout(globals);
+    computeSaveLayout(globals);
     if (globals->result != errNone) {
         return;
     }

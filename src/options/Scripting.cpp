@@ -2,7 +2,7 @@
 // recording the choices a file was written with in a new one.
 #include "options/Scripting.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "host/HostCalls.h"
 #include "options/OptionKeys.h"

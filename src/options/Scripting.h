@@ -3,7 +3,7 @@
 // a result slot of the caller's.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Reads the keys of an open descriptor.
 typedef void (*DescriptorKeyRoutine)(ModuleGlobals* globals, ScriptParams* script, DescriptorToken* token,

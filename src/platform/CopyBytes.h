@@ -1,14 +1,14 @@
 // The copy of rows between buffers: from the read-ahead into the stripe, from the stripe into
 // the gathered writes, and the host's copies between the stripe and its image. On 32-bit
 // Windows memcpy is a call into the C library, whose loop over 16-byte registers is what the
-// module can do itself, less the call. Measured under Wine: blocks below a kilobyte copy in
-// about two thirds of its time in the module's own SSE2 loop, longer ones in about two thirds
-// of it with the processor's string copy where the processor reports that copy fast; 32-byte
-// AVX registers take half the SSE2 loop's steps, and a 1-bit open, whose 500-byte rows are
-// copied so, read its file in 0.28 to 0.31 ms where it took 0.31 to 0.39. So there a long
-// block goes to the string copy where it is fast, one of 32 bytes or more through AVX
-// registers where they run, one of 16 bytes or more through SSE2 registers where the processor
-// has them, the rest to memcpy. Elsewhere the library's memcpy makes the same choices itself.
+// module can do itself, less the call. Under Wine the module's own loops copy short blocks in
+// less time than that call, and the processor's string copy, where the processor reports it
+// fast, copies long ones in less; AVX registers take half the SSE2 loop's steps on a row of a
+// few hundred bytes (docs/performance.md, "Where the time goes", has the figures). So
+// there a long block goes to the string copy where it is fast, one of 32 bytes or more through
+// AVX registers where they run, one of 16 bytes or more through SSE2 registers where the
+// processor has them, the rest to memcpy. Elsewhere the library's memcpy makes the same
+// choices itself.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@
 #include <cpuid.h>
 #endif
 
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
 // `count` bytes, at least `width`, from `from` to `to`, which do not overlap: four registers of
 // `width` bytes a step, then one, then the last register's worth of the block, which may cover
 // some bytes that a step has written. Inlined into a routine compiled for the registers.
@@ -49,7 +49,7 @@ __attribute__((always_inline)) inline void copyBytesBy(uint8_t* to, const uint8_
 }
 
 // Through 16-byte SSE2 registers.
-VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+SSE2_LOOP inline void copyBytesSse2(uint8_t* to, const uint8_t* from, uint32_t count) {
     copyBytesBy<16>(to, from, count);
 }
 #endif
@@ -57,7 +57,7 @@ VECTOR_LOOP inline void copyBytesInVectors(uint8_t* to, const uint8_t* from, uin
 #if defined(_WIN32) && defined(__i386__)
 // Through 32-byte AVX registers, where the processor and the system have them: a row of a few
 // hundred bytes then takes half the steps.
-WIDE_VECTOR_LOOP inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* from, uint32_t count) {
+AVX_LOOP inline void copyBytesAvx(uint8_t* to, const uint8_t* from, uint32_t count) {
     copyBytesBy<32>(to, from, count);
 }
 #endif
@@ -66,7 +66,7 @@ WIDE_VECTOR_LOOP inline void copyBytesInWideVectors(uint8_t* to, const uint8_t* 
 // Blocks from this size on go to the string copy where it is fast.
 const uint32_t stringCopyBytes = 1024;
 
-// CPUID leaf 7, EBX bit 9: the processor's REP MOVSB is as fast as a vector loop on long
+// CPUID leaf 7, EBX bit 9: the processor's REP MOVSB is as fast as an SSE2 or AVX loop on long
 // blocks. Asked once, when the program or library is loaded.
 inline bool stringCopyIsFast() {
     unsigned int eax, ebx, ecx, edx;
@@ -83,12 +83,12 @@ inline void copyBytes(void* to, const void* from, uint32_t count) {
         asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(count) : : "memory");
         return;
     }
-    if (count >= 32 && wideVectorsRun) {
-        copyBytesInWideVectors(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
+    if (count >= 32 && avxRuns()) {
+        copyBytesAvx(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
         return;
     }
-    if (count >= 16 && vectorLoopRuns()) {
-        copyBytesInVectors(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
+    if (count >= 16 && sse2Runs()) {
+        copyBytesSse2(static_cast<uint8_t*>(to), static_cast<const uint8_t*>(from), count);
         return;
     }
 #endif

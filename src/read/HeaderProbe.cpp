@@ -1,8 +1,8 @@
 #include "read/HeaderProbe.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
 #include "io/FilePrimitives.h"
 #include "read/ReadRefusals.h"
@@ -72,7 +72,7 @@ int16_t probeHeaders(ModuleGlobals* globals) {
     if (refused(info, true, refusedShortFile, refusedShortFile)) {
         return refuse(globals, errCannotRead);
     }
-    if (seekFile(globals->file, seekFromStart, 0) != errNone) {
+    if (seekFile(globals, seekFromStart, 0) != errNone) {
         return refuse(globals, errSeek);
     }
     const bool signature = readByte(globals) == 'B' && readByte(globals) == 'M';

@@ -2,7 +2,7 @@
 // Windows or OS/2 image header.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Returns the outcome and leaves it in `result`: errCannotRead for a file the module does not
 // read, errRead when the headers end early and no test trips over what was read instead,

@@ -1,13 +1,13 @@
 #include "read/ImageDescription.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "read/PaletteReader.h"
 #include "read/ReadableInfo.h"
 
 namespace {
 
 // How the rows of a depth travel in the stripe buffer.
-struct HostLayout {
+struct DepthDescription {
     int16_t mode;
     int16_t bitsPerSample;
     int16_t planeCount;
@@ -16,7 +16,7 @@ struct HostLayout {
 };
 
 // The record has passed checkReadableInfo: the depth is 1, 4, 8 or 24.
-HostLayout hostLayoutFor(uint16_t depth) {
+DepthDescription describeDepth(uint16_t depth) {
     switch (depth) {
         case 1:
             return {modeBitmap, 1, 1, 0, 1};
@@ -42,27 +42,27 @@ int32_t hostResolution(int32_t pixelsPerMetre, int32_t hostValue) {
     return static_cast<int32_t>((value + resolutionHalfStep) & resolutionGrid);
 }
 
-void describeImage(ModuleGlobals* globals, const BmpInfo* info) {
+void describeFileToHost(ModuleGlobals* globals, const BmpInfo* info) {
     FormatParamBlock* block = globals->params;
-    const HostLayout layout = hostLayoutFor(info->biBitCount);
+    const DepthDescription depth = describeDepth(info->biBitCount);
     globals->invertBits = 0;
-    block->mode = layout.mode;
-    block->bitsPerSample = layout.bitsPerSample;
-    block->planeCount = layout.planeCount;
+    block->mode = depth.mode;
+    block->bitsPerSample = depth.bitsPerSample;
+    block->planeCount = depth.planeCount;
     block->firstPlane = 0;
-    block->lastPlane = layout.lastPlane;
-    block->pixelStep = layout.pixelStep;
-    if (layout.mode == modeRGB) {
+    block->lastPlane = depth.lastPlane;
+    block->pixelStep = depth.pixelStep;
+    if (depth.mode == modeRGB) {
         // Each pixel holds blue, green, red, as the file does.
         block->planeStep = 1;
         block->planeOrder[0] = 2;
         block->planeOrder[1] = 1;
         block->planeOrder[2] = 0;
     }
-    if (layout.mode == modeBitmap) {
+    if (depth.mode == modeBitmap) {
         orderBitmapPalette(globals);
     }
-    if ((block->modeMask & (1 << layout.mode)) == 0) {
+    if ((block->modeMask & (1 << depth.mode)) == 0) {
         globals->result = errBadParameters;
     }
 

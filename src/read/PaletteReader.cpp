@@ -1,8 +1,8 @@
 #include "read/PaletteReader.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
 #include "io/FilePrimitives.h"
 
@@ -29,7 +29,7 @@ int16_t readPalette(ModuleGlobals* globals) {
     if (count == 0) {
         return globals->result;  // the host's tables keep what they hold
     }
-    if (seekFile(globals->file, seekFromStart, info->paletteOffset) != errNone) {
+    if (seekFile(globals, seekFromStart, info->paletteOffset) != errNone) {
         globals->result = errSeek;
         return globals->result;
     }

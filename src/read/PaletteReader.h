@@ -1,7 +1,7 @@
 // Loads a file's palette into the host's three colour tables.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
 
 // The entries readPalette reads: the count the header gives, capped at what the host's tables

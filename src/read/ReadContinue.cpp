@@ -2,13 +2,12 @@
 // that many file rows into the stripe buffer for the host to copy out.
 #include <cstdint>
 
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "format/StripeBands.h"
 #include "host/HostCalls.h"
-#include "io/FileBuffer.h"
 #include "io/FilePrimitives.h"
 #include "read/ReadableInfo.h"
 #include "read/RowReaders.h"
@@ -24,7 +23,7 @@ int16_t seekToBand(ModuleGlobals* globals, const BmpInfo* info) {
     if (offset < 0) {
         return errSeek;
     }
-    return seekFile(globals->file, seekFromStart, static_cast<int32_t>(offset));
+    return seekFile(globals, seekFromStart, static_cast<int32_t>(offset));
 }
 
 }  // namespace
@@ -64,13 +63,13 @@ void readContinue(ModuleGlobals* globals) {
     // stream has ended, or a delta moves past it) reads nothing.
     if (info->biCompression == compressNone) {
         // A band is a stripe's worth of rows, or one row: its bytes fit 32 bits.
-        const int64_t bandBytes = static_cast<int64_t>(globals->chunkRows) * diskRowSize(info->biBitCount, info->biWidth);
+        const int64_t bandBytes = static_cast<int64_t>(globals->bandRows) * diskRowSize(info->biBitCount, info->biWidth);
         readAheadBlock(globals, static_cast<int32_t>(bandBytes));
-    } else if (globals->rowsDone > 0 && globals->rleLine < globals->fileRow + globals->chunkRows) {
-        const uint64_t guess = 2ull * globals->fileBuffer.lastTaken + 4096;
+    } else if (globals->rowsDone > 0 && globals->rleLine < globals->fileRow + globals->bandRows) {
+        const uint64_t guess = 2ull * readAheadServedBefore(globals) + 4096;
         readAheadBlock(globals, static_cast<int32_t>(guess < fileBufferBytes ? guess : fileBufferBytes));
     }
-    for (int32_t i = 0; i < globals->chunkRows; ++i) {
+    for (int32_t i = 0; i < globals->bandRows; ++i) {
         if (userCancelled(globals)) {
             globals->result = errCancelled;
             return;

@@ -1,5 +1,5 @@
 // ReadFinish: gives the stripe and pack buffers back, whatever the read's outcome.
-#include "entry/Phases.h"
+#include "base/Phases.h"
 #include "host/StripeBuffers.h"
 
 void readFinish(ModuleGlobals* globals) {

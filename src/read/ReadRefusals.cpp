@@ -1,6 +1,6 @@
 #include "read/ReadRefusals.h"
 
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "read/RowReaders.h"
 
 namespace {

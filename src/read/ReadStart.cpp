@@ -1,9 +1,9 @@
 // ReadStart: recognises the file, describes the image to the host, loads the palette, obtains
 // the stripe buffer and leaves the file at the first byte of pixel data.
-#include "entry/AllocateInfo.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "format/AllocateInfo.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"
@@ -30,7 +30,7 @@ void settleInfo(ModuleGlobals* globals) {
 void readStart(ModuleGlobals* globals) {
     FormatParamBlock* block = globals->params;
     block->pixels = nullptr;
-    globals->file = rewindFile(block->dataFile);
+    globals->file = rewindFile(globals);
     if (globals->file == 0) {
         globals->result = errNoMemory;
         return;
@@ -47,16 +47,16 @@ void readStart(ModuleGlobals* globals) {
     // The record's width and depth are within the limits: these sizes are small and non-zero.
     globals->lineBytes = stripeRowSize(info->biBitCount, info->biWidth);
     globals->stripeRows = stripeRowsFor(imageRows(info), globals->lineBytes);
-    describeImage(globals, info);
+    describeFileToHost(globals, info);
     if (globals->result != errNone) {
         return;
     }
 
-    // Only uncompressed 4-bit rows pass through the pack buffer.
+    // Only uncompressed 4-bit rows pass through the pack buffer, a file row at a time.
+    globals->diskRowBytes = diskRowSize(info->biBitCount, info->biWidth);
     const bool packed = info->biBitCount == 4 && info->biCompression == compressNone;
-    globals->diskRowBytes = packed ? diskRowSize(info->biBitCount, info->biWidth) : 0;
-    if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
-        globals->result = seekFile(globals->file, seekFromStart, static_cast<int32_t>(info->bitsOffset));
+    if (allocateStripeBuffers(globals, packed ? globals->diskRowBytes : 0) == errNone) {
+        globals->result = seekFile(globals, seekFromStart, static_cast<int32_t>(info->bitsOffset));
         if (globals->result == errNone) {
             lockStripeBuffers(globals);  // a lock that fails leaves errNoMemory and no buffer
         } else {

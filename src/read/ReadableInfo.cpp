@@ -1,6 +1,6 @@
 #include "read/ReadableInfo.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "read/ReadRefusals.h"
 
 int16_t checkReadableInfo(const BmpInfo* info) {

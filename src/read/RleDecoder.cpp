@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
-#include "read/NibblePixels.h"
 #include "read/RlePainters.h"
+#include "read/UnpackNibbles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // RlePainters.h are its fast paths over codes the read-ahead holds.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
 #include "read/RlePainters.h"
 

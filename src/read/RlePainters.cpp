@@ -7,7 +7,7 @@
 
 #include "format/RleCodes.h"
 #include "platform/VectorLoops.h"
-#include "read/NibblePixels.h"
+#include "read/UnpackNibbles.h"
 
 namespace {
 
@@ -115,10 +115,10 @@ void paintWords(RleSpan* span) {
 const RlePainter words8 = {paintWords<false>, wordsLoadMargin<false>, wordsStoreMargin};
 const RlePainter words4 = {paintWords<true>, wordsLoadMargin<true>, wordsStoreMargin};
 
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
 // Sixteen pixels of a run of `value`: the value (RLE8), or its two halves alternately (RLE4).
 template <bool nibbles>
-VECTOR_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
+SSE2_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
     if (!nibbles) {
         return _mm_set1_epi8(static_cast<char>(value));
     }
@@ -130,7 +130,7 @@ VECTOR_LOOP inline __m128i runPixels(uint8_t value, uint8_t factor) {
 // Sixteen pixels of packed 4-bit data: the high halves by a shift in 16-bit lanes, masked to
 // four bits, interleaved with the low halves, and the factor multiplied in 16-bit lanes (no
 // pixel exceeds 255 after it, so nothing carries into the next byte).
-VECTOR_LOOP inline __m128i nibblePixels(__m128i bytes, __m128i scale, bool high) {
+SSE2_LOOP inline __m128i nibblePixels(__m128i bytes, __m128i scale, bool high) {
     const __m128i low4 = _mm_set1_epi8(0x0F);
     const __m128i highs = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4);
     const __m128i lows = _mm_and_si128(bytes, low4);
@@ -161,7 +161,7 @@ static_assert(shortMarginsHold<false, shortPixels> && shortMarginsHold<true, sho
 // One short code at `next`, painted at `out`, both moved past it; false, with nothing painted
 // and nothing moved, for any other code.
 template <bool nibbles, int32_t longest>
-VECTOR_LOOP inline bool paintShortCode(const uint8_t*& next, uint8_t*& out, uint8_t factor, __m128i scale) {
+SSE2_LOOP inline bool paintShortCode(const uint8_t*& next, uint8_t*& out, uint8_t factor, __m128i scale) {
     const uint8_t count = next[0];
     const uint8_t value = next[1];
     if (static_cast<uint8_t>(count - 1) < longest) {
@@ -192,7 +192,7 @@ VECTOR_LOOP inline bool paintShortCode(const uint8_t*& next, uint8_t*& out, uint
 }
 
 template <bool nibbles, int32_t longest>
-VECTOR_LOOP void paintShortCodes(RleSpan* span) {
+SSE2_LOOP void paintShortCodes(RleSpan* span) {
     const uint8_t* next = span->next;
     uint8_t* out = span->out;
     const uint8_t* const lastCode = span->lastCode;
@@ -222,7 +222,7 @@ const RlePainter mediumCodes4 = {paintShortCodes<true, mediumPixels>, shortLoadM
 const int32_t mixedLoadMargin = shortLoadMargin<false, shortPixels>;
 const int32_t mixedStoreMargin = shortStoreMargin<shortPixels>;
 
-VECTOR_LOOP void paintMixedCodes(RleSpan* span) {
+SSE2_LOOP void paintMixedCodes(RleSpan* span) {
     const uint8_t* next = span->next;
     uint8_t* out = span->out;
     const uint8_t* const lastCode = span->lastCode;
@@ -274,7 +274,7 @@ static_assert(anyStoreMargin >= wholeSteps(rleLongestCount, stepPixels<false>) &
               "a 255-pixel code's whole steps store within the any-codes painter's store margin");
 
 // A run's `pixels` in whole stores, at least leastRun of them.
-VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t pixels, __m128i pattern) {
+SSE2_LOOP inline void paintRun(uint8_t* out, int32_t pixels, __m128i pattern) {
     for (int32_t i = 0; i < leastRun; i += wideBytes) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pattern);
     }
@@ -285,7 +285,7 @@ VECTOR_LOOP inline void paintRun(uint8_t* out, int32_t pixels, __m128i pattern) 
 
 // Sixteen data bytes stored as pixels: 16 (RLE8) or 32 (RLE4).
 template <bool nibbles>
-VECTOR_LOOP inline void paintData(uint8_t* out, const uint8_t* data, __m128i scale) {
+SSE2_LOOP inline void paintData(uint8_t* out, const uint8_t* data, __m128i scale) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
     if (!nibbles) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
@@ -297,7 +297,7 @@ VECTOR_LOOP inline void paintData(uint8_t* out, const uint8_t* data, __m128i sca
 
 // An absolute run's `pixels` in whole steps, at least leastAbsolute of them.
 template <bool nibbles>
-VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t pixels, __m128i scale) {
+SSE2_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t pixels, __m128i scale) {
     const int32_t step = stepPixels<nibbles>;
     for (int32_t i = 0; i < leastAbsolute / step; ++i) {
         paintData<nibbles>(out + i * step, data + i * wideBytes, scale);
@@ -308,7 +308,7 @@ VECTOR_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t
 }
 
 template <bool nibbles>
-VECTOR_LOOP void paintAnyCodes(RleSpan* span) {
+SSE2_LOOP void paintAnyCodes(RleSpan* span) {
     const uint8_t* next = span->next;
     uint8_t* out = span->out;
     const uint8_t* const lastCode = span->lastCode;
@@ -352,7 +352,7 @@ static_assert(groupLoadMargin >= groupRuns * rleCodeBytes, "a group's codes are 
 static_assert(groupStoreMargin >= wideBytes, "a group's one store stays within the store margin");
 
 // The group's pixels from its codes and where each of its runs ends (in 16-bit lanes).
-WIDE_VECTOR_LOOP inline void paintGroup(uint8_t* out, __m128i codes, __m128i endLanes) {
+AVX_LOOP inline void paintGroup(uint8_t* out, __m128i codes, __m128i endLanes) {
     // Each pixel's place in the group, counted from 1.
     const __m128i places = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     // For each pixel, the runs that end at or before it: the one that holds it is next. Ends
@@ -369,7 +369,7 @@ WIDE_VECTOR_LOOP inline void paintGroup(uint8_t* out, __m128i codes, __m128i end
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(codes, valueBytes));
 }
 
-WIDE_VECTOR_LOOP void paintRunGroups(RleSpan* span) {
+AVX_LOOP void paintRunGroups(RleSpan* span) {
     const uint8_t* next = span->next;
     uint8_t* out = span->out;
     const uint8_t* const lastCode = span->lastCode;
@@ -422,8 +422,8 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
     if (kind == rlePaintWords) {
         return nibbles ? &words4 : &words8;
     }
-#if defined(vectorLoopRuns)
-    if (!vectorLoopRuns()) {
+#if defined(SSE2_LOOPS)
+    if (!sse2Runs()) {
         return nullptr;
     }
     switch (kind) {
@@ -436,7 +436,7 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
         case rlePaintMixedCodes:
             return nibbles ? nullptr : &mixedCodes8;
         case rlePaintRunGroups:
-            return nibbles || !wideVectorsRun ? nullptr : &runGroups8;
+            return nibbles || !avxRuns() ? nullptr : &runGroups8;
         default:
             return nullptr;
     }
@@ -446,9 +446,9 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
 }
 
 RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool nibbles) {
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
     const int32_t leastSample = 8;
-    if (!vectorLoopRuns()) {
+    if (!sse2Runs()) {
         return rlePaintWords;
     }
     int32_t codes = 0;
@@ -483,7 +483,7 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
     if (8 * absolutes > codes) {
         return nibbles ? rlePaintAnyCodes : rlePaintMixedCodes;
     }
-    if (!nibbles && absolutes == 0 && wideVectorsRun) {
+    if (!nibbles && absolutes == 0 && avxRuns()) {
         return rlePaintRunGroups;
     }
     return rlePaintShortCodes;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "io/FilePrimitives.h"
-#include "read/NibblePixels.h"
 #include "read/RleDecoder.h"
+#include "read/UnpackNibbles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // same table decides which files are readable at all.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 #include "format/BmpInfo.h"
 
 // Decodes the next file row into one stripe row of `lineBytes` bytes; a short read leaves

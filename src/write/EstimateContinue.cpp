@@ -1,7 +1,7 @@
-#include "entry/Phases.h"
+#include "base/Phases.h"
 #include "write/RleEncoders.h"
 #include "write/SaveBands.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "entry/Phases.h"
+#include "base/Phases.h"
 #include "host/StripeBuffers.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 // Hands over the prediction: everything but the end fill, with the end-of-bitmap code that
 // WriteFinish adds to a compressed file.

@@ -1,14 +1,14 @@
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "format/BmpSizes.h"
 #include "host/StripeBuffers.h"
 #include "write/SaveBands.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 // An uncompressed file is predicted by arithmetic alone and asks for no rows; a compressed one
 // obtains the stripe buffer and asks for the image band by band for a counting pass.
 void estimateStart(ModuleGlobals* globals) {
-    if (!layOutSave(globals)) {
+    if (!setUpSave(globals)) {
         return;
     }
     FormatParamBlock* block = globals->params;

@@ -1,10 +1,9 @@
 #include "write/HeaderWriter.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "host/HostCalls.h"
-#include "io/FileBuffer.h"
 #include "io/FilePrimitives.h"
 
 namespace {
@@ -98,7 +97,7 @@ void writeWindowsHeader(ModuleGlobals* globals, BmpInfo* info) {
 }  // namespace
 
 int16_t writeHeaders(ModuleGlobals* globals) {
-    if (seekFile(globals->file, seekFromStart, 0) != errNone) {
+    if (seekFile(globals, seekFromStart, 0) != errNone) {
         globals->result = errSeek;
         return globals->result;
     }
@@ -116,6 +115,6 @@ int16_t writeHeaders(ModuleGlobals* globals) {
         writeWindowsHeader(globals, info);
     }
     // The gathered writes go out now, so that a failed one is in `result` for the caller.
-    settleFile();
+    settleFile(globals);
     return globals->result;
 }

@@ -8,7 +8,7 @@
 #include "format/RleCodes.h"
 #include "io/FilePrimitives.h"
 #include "platform/VectorLoops.h"
-#include "write/NibblePairs.h"
+#include "write/PackNibbles.h"
 #include "write/RleMaskCount.h"
 
 namespace {
@@ -218,14 +218,14 @@ int32_t literalLength(const uint8_t* data, int32_t left, int32_t longest, int32_
 // The write scans by SSE2 registers where the processor has them and the module's code is built
 // without them, as in the 32-bit build: there a 64-bit word is a pair of 32-bit registers. In
 // the 64-bit build the word scans measured as fast, and stay.
-#if defined(vectorLoopRuns) && !defined(__SSE2__)
-#define SCANS_IN_VECTORS
+#if defined(SSE2_LOOPS) && !defined(__SSE2__)
+#define RLE_SCANS_SSE2
 #endif
 
-#if defined(SCANS_IN_VECTORS)
+#if defined(RLE_SCANS_SSE2)
 // runLength sixteen units at a time from one comparison with the value repeated, the rest as
 // runLength does.
-VECTOR_LOOP int32_t runLengthInVectors(const uint8_t* data, int32_t at, int32_t reach) {
+SSE2_LOOP int32_t runLengthSse2(const uint8_t* data, int32_t at, int32_t reach) {
     // From a general register: a byte stored and loaded back as a register's worth stalls.
     const __m128i repeated = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(data[at] * 0x01010101u)), 0);
     int32_t same = 1;
@@ -244,7 +244,7 @@ VECTOR_LOOP int32_t runLengthInVectors(const uint8_t* data, int32_t at, int32_t 
 
 // literalLength fourteen starts at a time from units k to k + 16 while they lie inside the
 // data: bit i of `pairs` marks unit k + i equal to the next, the rest as literalLength does.
-VECTOR_LOOP int32_t literalLengthInVectors(const uint8_t* data, int32_t left, int32_t longest) {
+SSE2_LOOP int32_t literalLengthSse2(const uint8_t* data, int32_t left, int32_t longest) {
     const int32_t window = smaller(left, longest + 4);
     const int32_t lastStart = window - 5;
     int32_t k = 1;
@@ -264,21 +264,21 @@ VECTOR_LOOP int32_t literalLengthInVectors(const uint8_t* data, int32_t left, in
 #endif
 
 // A run's length and a literal stretch's end, by SSE2 registers or by words.
-template <bool vectors>
+template <bool sse2>
 __attribute__((always_inline)) inline int32_t runLengthBy(const uint8_t* data, int32_t at, int32_t reach) {
-#if defined(SCANS_IN_VECTORS)
-    if constexpr (vectors) {
-        return runLengthInVectors(data, at, reach);
+#if defined(RLE_SCANS_SSE2)
+    if constexpr (sse2) {
+        return runLengthSse2(data, at, reach);
     }
 #endif
     return runLength(data, at, reach, 1);
 }
 
-template <bool vectors>
+template <bool sse2>
 __attribute__((always_inline)) inline int32_t literalLengthBy(const uint8_t* data, int32_t left, int32_t longest) {
-#if defined(SCANS_IN_VECTORS)
-    if constexpr (vectors) {
-        return literalLengthInVectors(data, left, longest);
+#if defined(RLE_SCANS_SSE2)
+    if constexpr (sse2) {
+        return literalLengthSse2(data, left, longest);
     }
 #endif
     return literalLength(data, left, longest, 1);
@@ -286,39 +286,39 @@ __attribute__((always_inline)) inline int32_t literalLengthBy(const uint8_t* dat
 
 // Codes the run or literal stretch that starts at unit x of `units`, `longest` units at most,
 // and returns its units. Inline in the writing loop, which takes one step a run.
-template <bool vectors>
+template <bool sse2>
 __attribute__((always_inline)) inline int32_t codeRun(RleOutput* out, const uint8_t* data, int32_t x, int32_t units,
                                                       int32_t longest, int32_t pixelsPerUnit) {
     const int32_t left = units - x;
     const int32_t reach = smaller(left, longest);
-    const int32_t same = runLengthBy<vectors>(data, x, reach);
+    const int32_t same = runLengthBy<sse2>(data, x, reach);
     // Four equal units start a run; fewer make one only where they end the stretch.
     if (same >= 4 || same == reach) {
         emitCode(out, static_cast<uint8_t>(same * pixelsPerUnit), data[x]);
         return same;
     }
-    const int32_t taken = reach < 4 ? reach : literalLengthBy<vectors>(data + x, left, longest);
+    const int32_t taken = reach < 4 ? reach : literalLengthBy<sse2>(data + x, left, longest);
     emitLiteral(out, data + x, taken, pixelsPerUnit);
     return taken;
 }
 
 // Codes `units` units of `data` as encoded and absolute runs, `pixelsPerUnit` pixels each,
 // advancing `rleX` by the pixels coded.
-template <bool vectors>
+template <bool sse2>
 __attribute__((always_inline)) inline void encodeRunsBy(RleOutput* out, const uint8_t* data, int32_t units,
                                                         int32_t pixelsPerUnit) {
     // Counts in the codes are pixels and never exceed 255.
     const int32_t longest = rleLongestCount / pixelsPerUnit;
     for (int32_t x = 0; x < units;) {
-        x += codeRun<vectors>(out, data, x, units, longest, pixelsPerUnit);
+        x += codeRun<sse2>(out, data, x, units, longest, pixelsPerUnit);
     }
     out->globals->rleX += units * pixelsPerUnit;
 }
 
 // The loop whole in SSE2 code, its scanners inlined: called from code built without SSE2, a
 // scanner of its own would cost a call a run.
-#if defined(SCANS_IN_VECTORS)
-VECTOR_LOOP __attribute__((flatten)) void encodeRunsInVectors(RleOutput* out, const uint8_t* data, int32_t units,
+#if defined(RLE_SCANS_SSE2)
+SSE2_LOOP __attribute__((flatten)) void encodeRunsSse2(RleOutput* out, const uint8_t* data, int32_t units,
                                                               int32_t pixelsPerUnit) {
     encodeRunsBy<true>(out, data, units, pixelsPerUnit);
 }
@@ -327,9 +327,9 @@ VECTOR_LOOP __attribute__((flatten)) void encodeRunsInVectors(RleOutput* out, co
 // The same, by SSE2 registers or by words; the choice is made once a row, and both code the
 // same runs.
 void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixelsPerUnit) {
-#if defined(SCANS_IN_VECTORS)
-    if (vectorLoopRuns()) {
-        encodeRunsInVectors(out, data, units, pixelsPerUnit);
+#if defined(RLE_SCANS_SSE2)
+    if (sse2Runs()) {
+        encodeRunsSse2(out, data, units, pixelsPerUnit);
         return;
     }
 #endif
@@ -343,7 +343,7 @@ void encodeRuns(RleOutput* out, const uint8_t* data, int32_t units, int32_t pixe
 int32_t packPairs(uint8_t* row, int32_t start, int32_t end) {
     const int32_t whole = (end - start) / 2;
     // Pixels above 15 keep their low four bits, pair by pair from the first step that holds one.
-    int32_t j = packNibblePairs(row, row + start, whole);
+    int32_t j = packNibbles(row, row + start, whole);
     for (; j < whole; ++j) {
         const int32_t left = start + 2 * j;
         row[j] = static_cast<uint8_t>((row[left] & 0x0F) << 4 | (row[left + 1] & 0x0F));

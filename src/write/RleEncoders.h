@@ -5,7 +5,7 @@
 // counting decides most runs from masks of equal neighbours where writing takes a step a run.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Returns the bytes of all codes for the row, the moves to reach it included. A failed write
 // leaves errWrite in `result`; `result` is never looked at.

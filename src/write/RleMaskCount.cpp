@@ -15,7 +15,7 @@
 
 namespace {
 
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
 
 // A mask of units as wide as a general register: bit i stands for unit base + i.
 #if UINTPTR_MAX > 0xFFFFFFFFu
@@ -46,7 +46,7 @@ __attribute__((always_inline)) inline int32_t weightedBits(UnitMask once, UnitMa
 }
 
 // Bit i set where unit i equals unit i + 1, for units 0 to maskUnits of `data`.
-VECTOR_LOOP UnitMask equalBytes(const uint8_t* data) {
+SSE2_LOOP UnitMask equalBytes(const uint8_t* data) {
     UnitMask equal = 0;
     for (int32_t block = 0; block < maskUnits / 16; ++block) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * block));
@@ -59,7 +59,7 @@ VECTOR_LOOP UnitMask equalBytes(const uint8_t* data) {
 
 // Eight pairs of pixels from `at` against the next eight: a 16-bit lane of ones where both
 // pixels are equal in their low four bits, the ones an RLE4 pair keeps.
-VECTOR_LOOP __m128i equalPairLanes(const uint8_t* at) {
+SSE2_LOOP __m128i equalPairLanes(const uint8_t* at) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
     const __m128i differ = _mm_and_si128(_mm_xor_si128(here, next), _mm_set1_epi8(0x0F));
@@ -68,7 +68,7 @@ VECTOR_LOOP __m128i equalPairLanes(const uint8_t* at) {
 
 // The same for units that are pairs of pixels, unit i being pixels 2i and 2i + 1 of `pixels`,
 // so that the RLE4 count needs no packed row.
-VECTOR_LOOP UnitMask equalPairs(const uint8_t* pixels) {
+SSE2_LOOP UnitMask equalPairs(const uint8_t* pixels) {
     UnitMask equal = 0;
     for (int32_t block = 0; block < maskUnits / 16; ++block) {
         const uint8_t* at = pixels + 32 * block;
@@ -81,7 +81,7 @@ VECTOR_LOOP UnitMask equalPairs(const uint8_t* pixels) {
 
 // Units base to base + maskUnits of `data`: bytes, or pairs of pixels.
 template <bool pixelPairs>
-VECTOR_LOOP UnitMask equalNeighbours(const uint8_t* data, int32_t base) {
+SSE2_LOOP UnitMask equalNeighbours(const uint8_t* data, int32_t base) {
     return pixelPairs ? equalPairs(data + 2 * base) : equalBytes(data + base);
 }
 
@@ -101,7 +101,7 @@ int32_t longPieceBytes(int32_t length, int32_t longest, int32_t gap) {
 // `low` and `high` hold the equal neighbours of the block at `base` and of the next; a block
 // counts the pieces that end in it, so a piece's length is known when it is counted.
 template <bool pixelPairs>
-VECTOR_LOOP __attribute__((always_inline)) inline int32_t countBlocks(const uint8_t* data, int32_t units,
+SSE2_LOOP __attribute__((always_inline)) inline int32_t countBlocks(const uint8_t* data, int32_t units,
                                                                       int32_t longest, int32_t* stop) {
     int32_t bytes = 0;
     int32_t base = 0;
@@ -176,12 +176,12 @@ VECTOR_LOOP __attribute__((always_inline)) inline int32_t countBlocks(const uint
 
 // countBlocks built twice: as the processor's bit count is there or not.
 template <bool pixelPairs>
-VECTOR_LOOP int32_t countBlocksWithoutBitCount(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
+SSE2_LOOP int32_t countBlocksWithoutBitCount(const uint8_t* data, int32_t units, int32_t longest, int32_t* stop) {
     return countBlocks<pixelPairs>(data, units, longest, stop);
 }
 
 template <bool pixelPairs>
-VECTOR_LOOP __attribute__((target("popcnt"))) int32_t countBlocksWithBitCount(const uint8_t* data, int32_t units,
+SSE2_LOOP __attribute__((target("popcnt"))) int32_t countBlocksWithBitCount(const uint8_t* data, int32_t units,
                                                                                 int32_t longest, int32_t* stop) {
     return countBlocks<pixelPairs>(data, units, longest, stop);
 }
@@ -199,9 +199,9 @@ const BlockCounter blockCounters[2][2] = {
 }  // namespace
 
 int32_t countByMasks(const uint8_t* data, int32_t units, bool pixelPairs, int32_t longest, int32_t* stop) {
-#if defined(vectorLoopRuns)
+#if defined(SSE2_LOOPS)
     // The first block's neighbours need units up to 2 * maskUnits.
-    if (2 * maskUnits + 1 <= units && vectorLoopRuns()) {
+    if (2 * maskUnits + 1 <= units && sse2Runs()) {
         const bool bitCount = __builtin_cpu_supports("popcnt");
         return blockCounters[bitCount][pixelPairs](data, units, longest, stop);
     }

@@ -9,5 +9,5 @@
 // *stop, a unit at which one of its steps starts. The units are the bytes of `data`, or with
 // `pixelPairs` its pairs of bytes (RLE4 pixels, one a byte) compared in their low four bits.
 // `units` are whole units in the data. Counts nothing (*stop is 0) where the processor has no
-// vector registers or the units are too few for a block.
+// SSE2 or the units are too few for a block.
 int32_t countByMasks(const uint8_t* data, int32_t units, bool pixelPairs, int32_t longest, int32_t* stop);

@@ -4,9 +4,9 @@
 
 #include "format/BmpInfo.h"
 #include "io/FilePrimitives.h"
-#include "write/NibblePairs.h"
+#include "write/PackNibbles.h"
 #include "write/RleEncoders.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void writePackedRow(ModuleGlobals* globals, const uint8_t* row, const BmpInfo* i
     const int32_t width = info->biWidth;
     const int32_t pairs = width / 2;
     // Values above 15 take the black substitute, pair by pair from the first step that holds one.
-    int32_t k = packNibblePairs(packed, row, pairs);
+    int32_t k = packNibbles(packed, row, pairs);
     for (; k < pairs; ++k) {
         packed[k] = static_cast<uint8_t>(packedNibble(row[2 * k], black) << 4 | packedNibble(row[2 * k + 1], black));
     }

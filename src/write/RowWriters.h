@@ -1,7 +1,7 @@
 // Writing one stripe row as the file holds it: raw, packed 4-bit, or run-length coded.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Writes the row at the depth and compression of the document's record. A failed write leaves
 // errWrite in `result`.

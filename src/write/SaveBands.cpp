@@ -2,7 +2,7 @@
 
 #include "format/StripeBands.h"
 #include "host/HostCalls.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 void describeFirstSaveBand(ModuleGlobals* globals) {
     const BmpInfo* info = savedInfo(globals);
@@ -19,7 +19,7 @@ void describeFirstSaveBand(ModuleGlobals* globals) {
 
 void runSaveBand(ModuleGlobals* globals, SaveRowHandler handleRow) {
     const int32_t height = savedInfo(globals)->biHeight;
-    for (int16_t i = 0; i < globals->chunkRows; ++i) {
+    for (int16_t i = 0; i < globals->bandRows; ++i) {
         uint8_t* row = lastBandRow(globals) - i * globals->lineBytes;
         if (!handleRow(globals, row)) {
             return;

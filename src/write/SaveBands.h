@@ -2,7 +2,7 @@
 // bottom of the image up.
 #pragma once
 
-#include "entry/ModuleGlobals.h"
+#include "base/ModuleGlobals.h"
 
 // Clears the row counts and the run-length stream state and describes the first band.
 void describeFirstSaveBand(ModuleGlobals* globals);

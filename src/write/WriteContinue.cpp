@@ -1,5 +1,5 @@
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "host/HostCalls.h"
 #include "write/RowWriters.h"
 #include "write/SaveBands.h"

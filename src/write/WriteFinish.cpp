@@ -1,10 +1,10 @@
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "format/RleCodes.h"
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"
 #include "options/Scripting.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void endFile(ModuleGlobals* globals) {
         writeByte(globals, rleEscape);
         writeByte(globals, rleEndOfBitmap);
     }
-    int32_t length = tellFile(globals->file);
+    int32_t length = tellFile(globals);
     if (length < 0) {
         keepFirstFailure(globals, errSeek);
         return;
@@ -35,7 +35,7 @@ void endFile(ModuleGlobals* globals) {
         writeBlock(globals, zeros, fill);
         length += fill;
     }
-    if (seekFile(globals->file, seekFromStart, 2) != errNone) {
+    if (seekFile(globals, seekFromStart, 2) != errNone) {
         keepFirstFailure(globals, errSeek);
         return;
     }

@@ -1,11 +1,11 @@
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
+#include "format/BmpSizes.h"
 #include "host/StripeBuffers.h"
 #include "io/FilePrimitives.h"
 #include "write/HeaderWriter.h"
 #include "write/SaveBands.h"
-#include "write/SaveStart.h"
+#include "write/SaveSetup.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ void writeStart(ModuleGlobals* globals) {
     // No file of this family yet: WriteFinish ends only a file that this phase began and
     // handed over with its buffers.
     globals->file = 0;
-    if (!layOutSave(globals)) {
+    if (!setUpSave(globals)) {
         return;
     }
-    globals->file = rewindFile(globals->params->dataFile);
+    globals->file = rewindFile(globals);
     if (globals->file == 0) {
         globals->result = errNoMemory;
         return;
@@ -52,10 +52,9 @@ void writeStart(ModuleGlobals* globals) {
     const BmpInfo* info = savedInfo(globals);
     describePlanes(globals, info->biBitCount);
     globals->stripeRows = stripeRowsFor(info->biHeight, globals->lineBytes);
-    if (info->biBitCount != 4 || info->biCompression != compressNone) {
-        globals->diskRowBytes = 0;  // only packed rows need a buffer of their own
-    }
-    if (allocateStripeBuffers(globals, globals->diskRowBytes) == errNone) {
+    // Only uncompressed 4-bit rows pass through the pack buffer, a file row at a time.
+    const bool packed = info->biBitCount == 4 && info->biCompression == compressNone;
+    if (allocateStripeBuffers(globals, packed ? globals->diskRowBytes : 0) == errNone) {
         lockStripeBuffers(globals);
     }
     if (globals->result != errNone) {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "TestHostState.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "StripeCopy.h"
 #include "TestHostState.h"
-#include "entry/Phases.h"
+#include "base/Phases.h"
 
 namespace {
 

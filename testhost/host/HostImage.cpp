@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 int32_t HostImage::rowBytes() const {
     const int32_t width = std::max<int32_t>(cols, 0);

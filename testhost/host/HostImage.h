@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 // An image as the host holds it, top row first. Row bytes: bitmap (cols + 7) / 8, packed with
 // the leftmost pixel in the most significant bit; gray and indexed cols; RGB cols × 3 as red,

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 // The module's exported entry point, ENTRYPOINT1.
 typedef void(HOSTCALL* EntryPointProc)(int16_t selector, FormatParamBlock* block, Handle* globalsSlot,

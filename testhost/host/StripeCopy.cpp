@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "HostImage.h"
 #include "ModuleLibrary.h"
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 struct StripeLayout;
 

@@ -1,7 +1,7 @@
 // Centring a window, for CenterWindow and the about box.
 #pragma once
 
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 // Moves the window to the middle of its owner, or of the screen's work area when it has no
 // visible owner. Windows only: the native dialog model has no geometry.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 extern "C" {
 // HLock calls minus HUnlock calls, over every handle.

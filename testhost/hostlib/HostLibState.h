@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "host/HostInterface.h"
+#include "base/HostInterface.h"
 
 struct CenterCall {
     HWND window;

@@ -14,8 +14,8 @@
 
 #include "FuzzSupport.h"
 #include "TestHost.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "options/OptionKeys.h"
 

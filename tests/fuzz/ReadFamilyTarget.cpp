@@ -18,11 +18,11 @@
 #include "FuzzSupport.h"
 #include "StripeCopy.h"
 #include "TestHost.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 
 namespace {
 

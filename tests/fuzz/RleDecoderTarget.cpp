@@ -15,10 +15,10 @@
 #include "FuzzSupport.h"
 #include "RleReference.h"
 #include "TestHost.h"
-#include "entry/ModuleGlobals.h"
-#include "entry/ResultCodes.h"
+#include "base/ModuleGlobals.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "read/RleDecoder.h"
 
 #include <fcntl.h>

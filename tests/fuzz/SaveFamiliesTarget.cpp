@@ -16,9 +16,9 @@
 #include "BmpFileCheck.h"
 #include "FuzzSupport.h"
 #include "TestHost.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "options/OptionKeys.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "BmpFileCheck.h"
 #include "PeerJudgement.h"
 #include "SaveFixtures.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "BmpFiles.h"
 #include "LoadedModule.h"
 #include "ReadSupport.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #if !defined(_WIN32)
 #include "platform/NativePlatform.h"
 #endif

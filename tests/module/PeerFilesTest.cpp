@@ -23,7 +23,7 @@
 #include "LoadedModule.h"
 #include "PeerDecoders.h"
 #include "ReadSupport.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

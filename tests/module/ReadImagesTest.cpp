@@ -6,7 +6,7 @@
 #include "BmpFiles.h"
 #include "LoadedModule.h"
 #include "ReadSupport.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "BmpFileCheck.h"
 #include "HostChecks.h"
 #include "SaveFixtures.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

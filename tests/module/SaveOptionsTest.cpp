@@ -7,7 +7,7 @@
 
 #include "BmpFileCheck.h"
 #include "SaveFixtures.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "format/BmpInfo.h"
 
 namespace {

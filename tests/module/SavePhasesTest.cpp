@@ -6,8 +6,8 @@
 
 #include "BmpFileCheck.h"
 #include "SaveFixtures.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "TempFile.h"
 #include "TestHost.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 struct Rgb {
     uint8_t r;

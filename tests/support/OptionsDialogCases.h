@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "options/OptionsDialog.h"
 
 // What the options phase leaves for the dialog: the image mode, the palette entries in use

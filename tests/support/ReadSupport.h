@@ -10,7 +10,7 @@
 #include "StripeCopy.h"
 #include "TempFile.h"
 #include "TestHost.h"
-#include "entry/Phases.h"
+#include "base/Phases.h"
 
 // The bytes as a file, read by the host as a new document.
 inline TestHost::ReadOutcome readBytes(TestHost& host, const Bytes& file, int16_t modeMask = 0x0F) {

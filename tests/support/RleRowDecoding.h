@@ -15,7 +15,7 @@
 #include "TestHost.h"
 #include "entry/EntryPoint.h"
 #include "format/BmpInfo.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "read/RleDecoder.h"
 
 struct RleRows {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "TestHost.h"
+#include "base/ModuleStatics.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ModuleStatics.h"
-#include "entry/ResultCodes.h"
 
 #if !defined(_WIN32)
 #include "platform/NativePlatform.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
-#include "entry/AllocateInfo.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
+#include "format/AllocateInfo.h"
 #include "format/BmpInfo.h"
 
 namespace {

@@ -37,7 +37,7 @@ void checkCopies(CopyRoutine copy, uint32_t fewest) {
 }
 
 #if defined(_WIN32) && defined(__i386__)
-// The copy as the DLL makes it, which picks the string copy, a vector loop or memcpy by the
+// The copy as the DLL makes it, which picks the string copy, an AVX or SSE2 loop or memcpy by the
 // count and the processor. Elsewhere copyBytes is memcpy, and there is nothing of the
 // module's own to test.
 TEST(CopyBytesTest, CopiesExactlyTheBlock) {
@@ -45,21 +45,21 @@ TEST(CopyBytesTest, CopiesExactlyTheBlock) {
 }
 #endif
 
-#if defined(vectorLoopRuns)
-TEST(CopyBytesTest, TheVectorLoopCopiesExactlyTheBlock) {
-    if (!vectorLoopRuns()) {
+#if defined(SSE2_LOOPS)
+TEST(CopyBytesTest, TheSse2LoopCopiesExactlyTheBlock) {
+    if (!sse2Runs()) {
         GTEST_SKIP() << "the processor has no SSE2";
     }
-    checkCopies(copyBytesInVectors, 16);
+    checkCopies(copyBytesSse2, 16);
 }
 #endif
 
 #if defined(_WIN32) && defined(__i386__)
-TEST(CopyBytesTest, TheWideLoopCopiesExactlyTheBlock) {
-    if (!wideVectorsRun) {
+TEST(CopyBytesTest, TheAvxLoopCopiesExactlyTheBlock) {
+    if (!avxRuns()) {
         GTEST_SKIP() << "the processor or system has no AVX";
     }
-    checkCopies(copyBytesInWideVectors, 32);
+    checkCopies(copyBytesAvx, 32);
 }
 #endif
 

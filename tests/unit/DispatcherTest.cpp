@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "TestHost.h"
+#include "base/ModuleGlobals.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ModuleGlobals.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
 
 namespace {
 

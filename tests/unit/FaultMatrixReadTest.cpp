@@ -11,8 +11,8 @@
 #include "BmpFiles.h"
 #include "FaultMatrix.h"
 #include "ReadSupport.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "FaultMatrix.h"
 #include "TempFile.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
 #include "options/OptionKeys.h"
 
 namespace {

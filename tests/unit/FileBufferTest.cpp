@@ -16,10 +16,10 @@
 #include "BmpFiles.h"
 #include "TempFile.h"
 #include "TestHost.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
-#include "io/FileBuffer.h"
+#include "io/FilePrimitives.h"
 #include "platform/Win32.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "TempFile.h"
 #include "TestHost.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
 #include "io/FilePrimitives.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST_F(FilePrimitivesTest, ValuesAreReadLittleEndianInFileOrder) {
     EXPECT_EQ(block[0], 0x08);
     EXPECT_EQ(block[2], 0x0A);
     EXPECT_EQ(globals.result, errNone);
-    EXPECT_EQ(tellFile(dataFile()), 10);
+    EXPECT_EQ(tellFile(&globals), 10);
 }
 
 TEST_F(FilePrimitivesTest, WritesSendTheLowBytesLeastSignificantFirst) {
@@ -78,16 +78,16 @@ TEST_F(FilePrimitivesTest, TellAfterWritingAHeaderGivesItsLength) {
     openEmptyForWriting();
     const uint8_t header[54] = {};
     writeBlock(&globals, header, sizeof(header));
-    EXPECT_EQ(tellFile(dataFile()), 54);
+    EXPECT_EQ(tellFile(&globals), 54);
     EXPECT_EQ(written().size(), 54u);
 }
 
 TEST_F(FilePrimitivesTest, AWordWithOneByteLeftIsShortAndKeepsTheByteThatArrived) {
     openWith({0xAA, 0xBB, 0xCC});
-    ASSERT_EQ(seekFile(dataFile(), seekFromStart, 2), errNone);
+    ASSERT_EQ(seekFile(&globals, seekFromStart, 2), errNone);
     EXPECT_EQ(readWord(&globals), 0x00CC);
     EXPECT_EQ(globals.result, errRead);
-    EXPECT_EQ(tellFile(dataFile()), 3);
+    EXPECT_EQ(tellFile(&globals), 3);
 }
 
 TEST_F(FilePrimitivesTest, AShortBlockKeepsWhatArrived) {
@@ -106,7 +106,7 @@ TEST_F(FilePrimitivesTest, AReadFailureIsNeverClearedByLaterReads) {
     EXPECT_EQ(readByte(&globals), 0u);
     EXPECT_EQ(globals.result, errRead);
     // A read that succeeds after the failure leaves the code in place.
-    ASSERT_EQ(seekFile(dataFile(), seekFromStart, 0), errNone);
+    ASSERT_EQ(seekFile(&globals, seekFromStart, 0), errNone);
     EXPECT_EQ(readByte(&globals), 0x11);
     EXPECT_EQ(globals.result, errRead);
 }
@@ -116,7 +116,7 @@ TEST_F(FilePrimitivesTest, AWriteFailureStaysAndLaterWritesAreStillAttempted) {
     openEmptyForWriting();
     writeDword(&globals, 0x44434241);
     EXPECT_EQ(globals.result, errWrite);
-    ASSERT_EQ(seekFile(dataFile(), seekFromStart, 0), errNone);
+    ASSERT_EQ(seekFile(&globals, seekFromStart, 0), errNone);
     writeByte(&globals, 'Z');  // below the limit: it is written, and the code stays
     EXPECT_EQ(globals.result, errWrite);
     EXPECT_EQ(written(), (Bytes{'Z', 'B', 'C'}));
@@ -134,19 +134,21 @@ TEST_F(FilePrimitivesTest, ReadsStopAtAnInjectedFault) {
 TEST_F(FilePrimitivesTest, PositioningReportsItsOutcomeAndLeavesResultAlone) {
     openWith({1, 2, 3, 4});
     globals.result = untouched;
-    EXPECT_EQ(seekFile(dataFile(), seekFromStart, -5), errSeek);
-    EXPECT_EQ(seekFile(dataFile(), seekFromStart, 3), errNone);
-    EXPECT_EQ(tellFile(dataFile()), 3);
-    EXPECT_EQ(rewindFile(dataFile()), dataFile());
-    EXPECT_EQ(tellFile(dataFile()), 0);
+    EXPECT_EQ(seekFile(&globals, seekFromStart, -5), errSeek);
+    EXPECT_EQ(seekFile(&globals, seekFromStart, 3), errNone);
+    EXPECT_EQ(tellFile(&globals), 3);
+    EXPECT_EQ(rewindFile(&globals), dataFile());
+    EXPECT_EQ(tellFile(&globals), 0);
     EXPECT_EQ(globals.result, untouched);
 }
 
 TEST_F(FilePrimitivesTest, RewindingAFileThatCannotSeekGivesZero) {
-    // -1 is no open file: the platform routine fails, and the rewind reports 0, never -1.
-    EXPECT_EQ(rewindFile(-1), 0);
-    EXPECT_EQ(tellFile(-1), -1);
-    EXPECT_EQ(seekFile(-1, seekFromStart, 0), errSeek);
+    // No file is open, and the handle -1 names none: the platform routine fails, and the
+    // rewind reports 0, never -1.
+    ASSERT_EQ(dataFile(), -1);
+    EXPECT_EQ(rewindFile(&globals), 0);
+    EXPECT_EQ(tellFile(&globals), -1);
+    EXPECT_EQ(seekFile(&globals, seekFromStart, 0), errSeek);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include "TempFile.h"
 #include "WriterFixture.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "io/FilePrimitives.h"
+#include "layout/SaveLayout.h"
 #include "write/HeaderWriter.h"
-#include "write/OutputLayout.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ struct HeaderRun {
 HeaderRun writeHeadersOf(WriterFixture& f) {
     TempFile file;
     EXPECT_TRUE(f.host.openForWriting(file.path()));
-    f.globals.file = f.host.block().dataFile;
-    computeLayout(&f.globals);
+    computeSaveLayout(&f.globals);
     const int16_t result = writeHeaders(&f.globals);
     EXPECT_EQ(result, f.globals.result);
     f.host.closeFile();
@@ -204,9 +203,9 @@ TEST(HeaderWriterTest, AFailedSeekWritesNothing) {
     WriterFixture f;
     image(f, modeRGB, 3, 2, 0);
     TempFile file;
+    f.host.faults.seeksFail = true;
     ASSERT_TRUE(f.host.openForWriting(file.path()));
-    f.globals.file = -1;  // a handle that cannot be positioned
-    computeLayout(&f.globals);
+    computeSaveLayout(&f.globals);
     EXPECT_EQ(writeHeaders(&f.globals), errSeek);
     EXPECT_EQ(f.globals.result, errSeek);
     f.host.closeFile();

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
+#include "base/ModuleGlobals.h"
+#include "base/ModuleStatics.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ModuleGlobals.h"
-#include "entry/ModuleStatics.h"
-#include "entry/ResultCodes.h"
 
 #if !defined(_WIN32)
 #include "platform/NativePlatform.h"

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "RleRowDecoding.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "TempFile.h"
 #include "TestHost.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
 #include "write/RleEncoders.h"
 
 namespace {

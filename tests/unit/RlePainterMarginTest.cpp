@@ -12,7 +12,7 @@
 
 #include "RleReference.h"
 #include "RleRowDecoding.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "read/RlePainters.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "BmpFiles.h"
 #include "ReadSupport.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/ResultCodes.h"
 #include "format/BmpInfo.h"
 #include "platform/Win32.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "format/BmpLayout.h"
-#include "write/OutputLayout.h"
+#include "format/BmpSizes.h"
+#include "layout/SaveLayout.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The system probe and the library entry point: the two look flags from the Windows version.
 #include <gtest/gtest.h>
 
+#include "base/ModuleStatics.h"
 #include "entry/LibraryEntry.h"
-#include "entry/ModuleStatics.h"
 #include "entry/SystemProbe.h"
 #if !defined(_WIN32)
 #include "platform/NativePlatform.h"

@@ -5,9 +5,9 @@
 
 #include "TempFile.h"
 #include "TestHost.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "entry/EntryPoint.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
 
 namespace {
 

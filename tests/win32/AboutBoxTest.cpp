@@ -8,7 +8,7 @@
 
 #include "HostLibControl.h"
 #include "TestHost.h"
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/ResultCodes.h"
 #include "commands/ConvertSteps.h"
 #include "commands/ReaderReport.h"
-#include "entry/ResultCodes.h"
 #include "kinds/PngFiles.h"
 #include "kinds/PnmFiles.h"
 #include "kinds/RowReader.h"

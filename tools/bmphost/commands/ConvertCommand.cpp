@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ResultCodes.h"
 #include "commandline/Usage.h"
 #include "commands/BandConversion.h"
 #include "commands/Commands.h"
@@ -13,7 +14,6 @@
 #include "commands/ConvertRequest.h"
 #include "commands/ConvertSteps.h"
 #include "commands/ReaderReport.h"
-#include "entry/ResultCodes.h"
 #include "kinds/PngFiles.h"
 #include "kinds/PnmFiles.h"
 #include "kinds/RowReader.h"

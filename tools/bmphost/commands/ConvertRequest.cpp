@@ -1,7 +1,7 @@
 #include "commands/ConvertRequest.h"
 
+#include "base/ResultCodes.h"
 #include "commandline/ColourNames.h"
-#include "entry/ResultCodes.h"
 #include "pixels/ImageModes.h"
 #include "process/WholeFiles.h"
 

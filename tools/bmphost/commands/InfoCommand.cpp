@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ResultCodes.h"
 #include "commandline/InfoFormat.h"
 #include "commandline/Usage.h"
 #include "commands/Commands.h"
-#include "entry/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "format/BmpSizes.h"
 #include "kinds/FileKinds.h"
 #include "kinds/PngFiles.h"
 #include "kinds/RowReader.h"

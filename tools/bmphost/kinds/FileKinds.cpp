@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "pixels/ImageModes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gif_lib.h>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/RowReader.h"
 #include "pixels/Compositing.h"
 #include "process/Interrupt.h"

@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/RowReader.h"
 #include "process/Interrupt.h"
 

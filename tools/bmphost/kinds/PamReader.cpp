@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/RowReader.h"
 #include "pixels/Compositing.h"
 #include "process/Interrupt.h"

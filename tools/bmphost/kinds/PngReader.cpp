@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/PngLibrary.h"
 #include "kinds/RowReader.h"
 #include "pixels/Compositing.h"

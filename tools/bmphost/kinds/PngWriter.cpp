@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/PngBands.h"
 #include "kinds/PngLibrary.h"
 #include "process/Interrupt.h"

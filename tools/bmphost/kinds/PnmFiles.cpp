@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "pixels/ImageModes.h"
 #include "process/Interrupt.h"
 

@@ -15,7 +15,7 @@
 
 #include <tiffio.h>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/RowReader.h"
 #include "pixels/Compositing.h"
 #include "process/Interrupt.h"

@@ -9,7 +9,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "kinds/RowReader.h"
 #include "pixels/Compositing.h"
 #include "process/Interrupt.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "FastStripeCopy.h"
-#include "entry/Phases.h"
-#include "entry/ResultCodes.h"
+#include "base/Phases.h"
+#include "base/ResultCodes.h"
 #include "process/Interrupt.h"
 #include "process/Report.h"
 #include "process/WholeFiles.h"

@@ -1,7 +1,7 @@
 #include "module/RefusalReason.h"
 
-#include "entry/ResultCodes.h"
-#include "format/BmpLayout.h"
+#include "base/ResultCodes.h"
+#include "format/BmpSizes.h"
 #include "module/ResultNames.h"
 #include "process/WholeFiles.h"
 #include "read/PaletteReader.h"

@@ -1,7 +1,7 @@
 #include "module/ResultNames.h"
 
-#include "entry/ResultCodes.h"
 #include "TestHost.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

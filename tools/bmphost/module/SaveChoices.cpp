@@ -1,6 +1,6 @@
 #include "module/SaveChoices.h"
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "module/PaletteUse.h"
 #include "options/OptionKeys.h"
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "pixels/ImageModes.h"
 #include "process/ExitStatus.h"
 #include "process/Interrupt.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "entry/ResultCodes.h"
+#include "base/ResultCodes.h"
 #include "process/UnnamedFiles.h"
 #include "process/WholeFiles.h"
 
