@@ -171,17 +171,8 @@ int passReaderRows(const ConvertRequest& request, InputStream* input, BandSink* 
     const std::unique_ptr<RowReader> reader = rowReaderFor(request.inKind, input, request.background);
     HostImage band;
     std::string error;
-    auto failed = [&]() {
-        tellReaderWarnings(request, *reader);
-        if (interruptRequested()) {
-            tellInterrupted(request.in, "reading cancelled");
-            return interruptedStatus();
-        }
-        fileError(request.in, error);
-        return int(exitFailed);
-    };
     if (!reader->begin(&band, &error)) {
-        return failed();
+        return tellReadingFailed(request, *reader, error);
     }
     sink->resolution = keepsResolution(request, *reader);
     const int16_t rows = band.rows;
@@ -191,7 +182,7 @@ int passReaderRows(const ConvertRequest& request, InputStream* input, BandSink* 
     ProgressShown shown(&progress, "reading " + baseName(request.in));
     for (int16_t y = 0; y < rows; ++y) {
         if (rowInterrupted() || !reader->readRow(band.pixels.data(), &error)) {
-            return failed();
+            return tellReadingFailed(request, *reader, error);
         }
         if (!sink->take(band, y, rows)) {
             if (sink->converted) {

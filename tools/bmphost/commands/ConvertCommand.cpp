@@ -92,13 +92,7 @@ int openRows(const ConvertRequest& request, InputStream* input, LazyModule* modu
     HostImage decoded;
     std::string error;
     if (!reader->begin(&decoded, &error)) {
-        tellReaderWarnings(request, *reader);
-        if (interruptRequested()) {
-            tellInterrupted(request.in, "reading cancelled");
-            return interruptedStatus();
-        }
-        fileError(request.in, error);
-        return exitFailed;
+        return tellReadingFailed(request, *reader, error);
     }
     int refused = exitSuccess;
     const std::function<bool(const HostImage&)> accept = saveCheck(request, modules, &refused);
@@ -117,13 +111,7 @@ int openRows(const ConvertRequest& request, InputStream* input, LazyModule* modu
     ProgressShown shown(&progress, "reading " + baseName(request.in));
     for (int y = 0; y < decoded.rows; ++y) {
         if (rowInterrupted() || !reader->readRow(decoded.pixels.data() + y * rowBytes, &error)) {
-            tellReaderWarnings(request, *reader);
-            if (interruptRequested()) {
-                tellInterrupted(request.in, "reading cancelled");
-                return interruptedStatus();
-            }
-            fileError(request.in, error);
-            return exitFailed;
+            return tellReadingFailed(request, *reader, error);
         }
         progress.update(y + 1, decoded.rows);
     }
@@ -312,13 +300,7 @@ int readHeaderAgain(const ConvertRequest& request, InputStream* input, LazyModul
         const std::unique_ptr<RowReader> reader = rowReaderFor(request.inKind, &again, request.background);
         std::string error;
         if (!reader->begin(description, &error)) {
-            tellReaderWarnings(request, *reader);
-            if (interruptRequested()) {
-                tellInterrupted(request.in, "reading cancelled");
-                return interruptedStatus();
-            }
-            fileError(request.in, error);
-            return exitFailed;
+            return tellReadingFailed(request, *reader, error);
         }
         *resolution = keepsResolution(request, *reader);
     }

@@ -10,6 +10,10 @@
 
 void tellReaderWarnings(const ConvertRequest& request, const RowReader& reader);
 
+// A reading that stopped: the library's warnings, then "reading cancelled" once interrupted or
+// else `error`; the exit status for it.
+int tellReadingFailed(const ConvertRequest& request, const RowReader& reader, const std::string& error);
+
 // Transparency composited over --background, frames or pages left out.
 std::vector<std::string> readerNotes(const ConvertRequest& request, const RowReader& reader);
 
