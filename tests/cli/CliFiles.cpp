@@ -1,11 +1,13 @@
 #include "CliFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -95,6 +97,17 @@ std::vector<TemporaryFiles> temporaryFileWays() {
 
 bool saveFileOpenIn(const TempFolder& folder, unsigned long processId, const TemporaryFiles& way) {
     return way.named ? partialFileIn(folder) : unnamedFileOpenIn(folder, processId);
+}
+
+bool saveBeganIn(const TempFolder& folder, unsigned long processId, const TemporaryFiles& way) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!saveFileOpenIn(folder, processId, way)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 void writeBytes(const std::string& path, const Bytes& content) {

@@ -48,6 +48,8 @@ inline void PrintTo(const TemporaryFiles& way, std::ostream* out) {
 }
 // Whether the process holds its save's file open in the folder, the way `way` makes it.
 bool saveFileOpenIn(const TempFolder& folder, unsigned long processId, const TemporaryFiles& way);
+// Waits up to a minute for the process to open its save's file; whether it did.
+bool saveBeganIn(const TempFolder& folder, unsigned long processId, const TemporaryFiles& way);
 
 void writeBytes(const std::string& path, const Bytes& content);
 Bytes readBytes(const std::string& path);

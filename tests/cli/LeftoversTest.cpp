@@ -157,13 +157,7 @@ TEST_P(LeftoversTest, SigkillDuringASaveLeavesOutAsItWasAndNothingButANamedSaveF
         args.insert(args.end(), item.options.begin(), item.options.end());
         StartedProgram program(args, std::string(), GetParam().environment);
         ASSERT_TRUE(program.started());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool saving = false;
-        while (!(saving = saveFileOpenIn(folder, program.processId(), GetParam())) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_TRUE(saving) << "the save never began";
+        ASSERT_TRUE(saveBeganIn(folder, program.processId(), GetParam())) << "the save never began";
         kill(static_cast<pid_t>(program.processId()), SIGKILL);
         ProgramRun run;
         ASSERT_TRUE(program.wait(60000, &run));

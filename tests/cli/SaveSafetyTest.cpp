@@ -225,13 +225,7 @@ TEST_P(SaveSafetyTest, ASignalDuringASaveLeavesOutAsItWas) {
         StartedProgram program({bmphostPath(), "convert", in, out, "--rle"}, std::string(), GetParam().environment);
         ASSERT_TRUE(program.started());
         // The save's file is open from the end of the read to the rename: the save's phases.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool saving = false;
-        while (!(saving = saveFileOpenIn(folder, program.processId(), GetParam())) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_TRUE(saving) << "the save never began";
+        ASSERT_TRUE(saveBeganIn(folder, program.processId(), GetParam())) << "the save never began";
         kill(static_cast<pid_t>(program.processId()), number);
         ProgramRun run;
         ASSERT_TRUE(program.wait(60000, &run));
