@@ -9,6 +9,10 @@
 
 #include "TestHost.h"
 
+// The targets' hosts move stripes with the fast moves of bench/FastStripeCopy.h (held to the
+// test host's plain moves by their own test): moved a sample at a time, a wide picture's rows
+// would take most of each run, and a long run would try a tenth of the inputs.
+
 // A target's entry: one input, any bytes; returns 0 as libFuzzer expects.
 typedef int (*FuzzTarget)(const uint8_t* data, size_t size);
 

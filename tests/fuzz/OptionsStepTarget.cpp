@@ -12,6 +12,7 @@
 // the descriptor recorded, and a file of the kind the choices give.
 #include <algorithm>
 
+#include "FastStripeCopy.h"
 #include "FuzzSupport.h"
 #include "TestHost.h"
 #include "base/ResultCodes.h"
@@ -226,6 +227,7 @@ int fuzzOptionsStep(const uint8_t* data, size_t size) {
     const OptionsInput input = takeInput(data, size);
     const OptionsModel model = modelOptions(input);
     TestHost host(&ENTRYPOINT1);
+    host.stripeMoves = fastStripeMoves;
     setScripting(host, input);
     host.faults = input.faults;
     const Handle given = host.scriptParams() != nullptr ? host.scriptParams()->descriptor : nullptr;

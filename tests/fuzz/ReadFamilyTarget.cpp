@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FastStripeCopy.h"
 #include "FuzzSupport.h"
 #include "StripeCopy.h"
 #include "TestHost.h"
@@ -132,7 +133,7 @@ TestHost::ReadOutcome readWithRecord(TestHost& host, const std::string& path, in
                 break;
             }
             if (block.pixels != nullptr) {
-                copyStripeToImage(stripeLayoutOf(block), block.pixels, &image);
+                host.stripeMoves.toImage(stripeLayoutOf(block), block.pixels, &image);
             }
         }
         if (block.pixels != nullptr && outcome.result == 0) {
@@ -182,6 +183,7 @@ ReadRun readOnce(const ReadInput& input, bool withCancel) {
     const ReadControls& controls = input.controls;
     MemoryFile file(input.file, input.fileSize);
     TestHost host(&ENTRYPOINT1);
+    host.stripeMoves = fastStripeMoves;
     host.faults.abortAtCall = withCancel ? controls.cancelAt : 0;
     host.faults.readFailAt = controls.readFailAt;
     ReadRun run;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "BmpFileCheck.h"
+#include "FastStripeCopy.h"
 #include "FuzzSupport.h"
 #include "TestHost.h"
 #include "base/ResultCodes.h"
@@ -275,6 +276,7 @@ void requirePaletteReadBack(const HostImage& saved, const HostImage& read, const
 // Reads the file with a host of its own, as the next document.
 TestHost::ReadOutcome readBack(const MemoryFile& file) {
     TestHost host(&ENTRYPOINT1);
+    host.stripeMoves = fastStripeMoves;
     TestHost::ReadOutcome outcome = host.readFile(file.path());
     requireHostLeftClean(host, "save: read back");
     return outcome;
@@ -325,6 +327,7 @@ void tamePixels(HostImage* image, const PaletteUse& use) {
 SaveRun saveOnce(const SaveInput& save, const HostImage& image, const MemoryFile& file) {
     SaveRun run;
     TestHost host(&ENTRYPOINT1);
+    host.stripeMoves = fastStripeMoves;
     setScripting(host, save.choices);
     host.faults.abortAtCall = save.faults.cancelAt;
     host.faults.writeFailAt = save.faults.writeFailAt;
