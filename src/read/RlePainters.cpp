@@ -582,8 +582,8 @@ const RlePainter runGroups4 = {paintNibbleRunGroups, nibbleGroupLoadMargin, nibb
 static_assert(rleSampleBytes % wideBytes == 0, "the sample is read in whole 16-byte loads");
 
 // Whether the sample's codes are all runs, as rows of a stream written with runs alone are,
-// with the count of those longer than the short painters take: the sample walked code by code
-// would give the same, at a branch a code.
+// and the count of those longer than the short painters take, which means nothing where they
+// are not: the sample walked code by code would give the same, at a branch a code.
 VECTOR_LOOP bool sampleOfRunsAlone(const uint8_t* next, int32_t* longRuns) {
     const __m128i countBytes = _mm_set1_epi16(0x00FF);
     const __m128i longest = _mm_set1_epi16(shortPixels);
@@ -650,8 +650,10 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
     int32_t longCodes = 0;
     const int32_t mostCodes = rleSampleBytes / rleCodeBytes;
     const uint8_t* const sampleEnd = end - next > rleSampleBytes ? next + rleSampleBytes : end;
-    if (sampleEnd - next == rleSampleBytes && sampleOfRunsAlone(next, &longCodes)) {
+    int32_t longRuns = 0;
+    if (sampleEnd - next == rleSampleBytes && sampleOfRunsAlone(next, &longRuns)) {
         codes = mostCodes;
+        longCodes = longRuns;
         next = sampleEnd;
     }
     while (sampleEnd - next >= rleCodeBytes) {
