@@ -28,7 +28,7 @@ struct Painter {
 const Painter painters[] = {
     {"none", rlePaintNone},        {"chosen", rlePaintByCodes},   {"short", rlePaintShortCodes},
     {"medium", rlePaintMediumCodes}, {"mixed", rlePaintMixedCodes}, {"groups", rlePaintRunGroups},
-    {"any", rlePaintAnyCodes},     {"words", rlePaintWords},
+    {"any", rlePaintAnyCodes},     {"wide", rlePaintWideAnyCodes}, {"words", rlePaintWords},
 };
 
 uint32_t le32(const uint8_t* p) {

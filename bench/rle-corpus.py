@@ -40,7 +40,7 @@ SIZE = "4000x3000"
 RATIO_TARGET = 3.0
 READ_TARGET = 2.5
 MAGICK_TARGET = 15.0
-PAINTERS = ["none", "chosen", "short", "medium", "mixed", "groups", "any", "words"]
+PAINTERS = ["none", "chosen", "short", "medium", "mixed", "groups", "any", "wide", "words"]
 
 
 def run(command, **options):

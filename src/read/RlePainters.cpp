@@ -307,6 +307,27 @@ SSE2_LOOP inline void paintAbsolute(uint8_t* out, const uint8_t* data, int32_t p
     }
 }
 
+// One run or absolute run at `next`, painted at `out`, both moved past it; false, with nothing
+// painted and nothing moved, for any other code.
+template <bool nibbles>
+SSE2_LOOP inline bool paintAnyCode(const uint8_t*& next, uint8_t*& out, uint8_t factor, __m128i scale) {
+    const uint8_t count = next[0];
+    const uint8_t value = next[1];
+    if (__builtin_expect(count != rleEscape, 1)) {
+        paintRun(out, count, runPixels<nibbles>(value, factor));
+        next += rleCodeBytes;
+        out += count;
+        return true;
+    }
+    if (value < rleShortestAbsolute) {
+        return false;
+    }
+    paintAbsolute<nibbles>(out, next + rleCodeBytes, value, scale);
+    next += rleCodeBytes + rleAbsoluteRunBytes(nibbles, value);
+    out += value;
+    return true;
+}
+
 template <bool nibbles>
 SSE2_LOOP void paintAnyCodes(RleSpan* span) {
     const uint8_t* next = span->next;
@@ -315,21 +336,7 @@ SSE2_LOOP void paintAnyCodes(RleSpan* span) {
     const uint8_t* const lastOut = span->lastOut;
     const uint8_t factor = span->factor;
     const __m128i scale = _mm_set1_epi16(factor);
-    while (next <= lastCode && out <= lastOut) {
-        const uint8_t count = next[0];
-        const uint8_t value = next[1];
-        if (count != rleEscape) {
-            paintRun(out, count, runPixels<nibbles>(value, factor));
-            next += rleCodeBytes;
-            out += count;
-            continue;
-        }
-        if (value < rleShortestAbsolute) {
-            break;
-        }
-        paintAbsolute<nibbles>(out, next + rleCodeBytes, value, scale);
-        next += rleCodeBytes + rleAbsoluteRunBytes(nibbles, value);
-        out += value;
+    while (next <= lastCode && out <= lastOut && paintAnyCode<nibbles>(next, out, factor, scale)) {
     }
     span->next = next;
     span->out = out;
@@ -414,6 +421,191 @@ AVX_LOOP void paintRunGroups(RleSpan* span) {
 
 const RlePainter runGroups8 = {paintRunGroups, groupLoadMargin, groupStoreMargin};
 
+// Wide any codes: every RLE8 run and absolute run as the painter of any codes paints them, in
+// 32-byte AVX stores in place of 16-byte ones, which halves the stores of a screenshot's or a
+// gradient's long runs and of a photograph's absolute runs. Its least run and least absolute
+// run are whole 32-byte steps, and so are a 255-pixel code's, so it keeps that painter's
+// margins.
+const int32_t wideAnyBytes = 2 * wideBytes;
+const int32_t wideAnyLoadMargin = anyLoadMargin<false>;
+const int32_t wideAnyStoreMargin = anyStoreMargin;
+static_assert(leastRun % wideAnyBytes == 0 && leastAbsolute % wideAnyBytes == 0 &&
+                  wideAnyStoreMargin >= wholeSteps(rleLongestCount, wideAnyBytes) &&
+                  wideAnyLoadMargin >= rleCodeBytes + wholeSteps(rleLongestCount, wideAnyBytes),
+              "a 255-pixel code's whole 32-byte steps load and store within the wide painter's margins");
+
+AVX_LOOP inline void copyWideStep(uint8_t* out, const uint8_t* data) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data)));
+}
+
+AVX_LOOP void paintAnyCodesWide(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    while (next <= lastCode && out <= lastOut) {
+        const uint8_t count = next[0];
+        const uint8_t value = next[1];
+        if (__builtin_expect(count != rleEscape, 1)) {
+            const __m256i pattern = _mm256_set1_epi8(static_cast<char>(value));
+            for (int32_t i = 0; i < leastRun; i += wideAnyBytes) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pattern);
+            }
+            for (int32_t i = leastRun; i < count; i += wideAnyBytes) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pattern);
+            }
+            next += rleCodeBytes;
+            out += count;
+            continue;
+        }
+        if (value < rleShortestAbsolute) {
+            break;
+        }
+        const uint8_t* const data = next + rleCodeBytes;
+        for (int32_t i = 0; i < leastAbsolute; i += wideAnyBytes) {
+            copyWideStep(out + i, data + i);
+        }
+        for (int32_t i = leastAbsolute; i < value; i += wideAnyBytes) {
+            copyWideStep(out + i, data + i);
+        }
+        next = data + rleAbsoluteRunBytes(false, value);
+        out += value;
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter wideAnyCodes8 = {paintAnyCodesWide, wideAnyLoadMargin, wideAnyStoreMargin};
+
+// RLE4 run groups: up to eight runs, sixteen bytes of codes, those before any escape among
+// them that end within groupPixels, their patterns made together in one register and their
+// places added up together. Each run is stored with one 16-byte store at its place, in order,
+// so that no run's store waits on the one before; a run longer than 16 pixels has the rest of
+// its pixels stored first, in steps of 16 from its 17th, and the stores of the runs after it
+// then paint over what those put past its end. Where all eight are in the group, as nearly
+// always in a dithered picture written with runs alone, the next group's place is known before
+// this one's counts are added up. A code that begins no group is taken as the painter of any
+// codes takes it, whose margins the group painter keeps.
+const int32_t groupPixels = 240;
+const int32_t nibbleGroupLoadMargin = anyLoadMargin<true>;
+const int32_t nibbleGroupStoreMargin = anyStoreMargin;
+static_assert(nibbleGroupLoadMargin >= groupRuns * rleCodeBytes, "a group's codes are held whole");
+static_assert(nibbleGroupStoreMargin >= groupPixels + wideBytes,
+              "a group's stores, each 16 bytes from a place below the group's end, end within the store margin");
+
+// Sixteen pixels of run i of a group, from the two of each run in `pairs`.
+AVX_LOOP inline __m128i groupRunPattern(__m128i pairs, int32_t i) {
+    return _mm_shuffle_epi8(pairs, _mm_set1_epi16(static_cast<int16_t>(2 * i | (2 * i + 1) << 8)));
+}
+
+// Where run i of a group starts, from the places held two a word.
+inline int32_t groupRunStart(const uint32_t* startPairs, int32_t i) {
+    return static_cast<uint16_t>(startPairs[i / 2] >> (16 * (i % 2)));
+}
+
+// Each lane the sum of the lanes up to it: where each run ends.
+AVX_LOOP inline __m128i addedUp(__m128i counts) {
+    __m128i ends = _mm_add_epi16(counts, _mm_slli_si128(counts, 2));
+    ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 4));
+    return _mm_add_epi16(ends, _mm_slli_si128(ends, 8));
+}
+
+AVX_LOOP void paintNibbleRunGroups(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    const uint8_t factor = span->factor;
+    const __m128i scale = _mm_set1_epi16(factor);
+    // A pixel v as v × factor, by a byte shuffle.
+    const __m128i factors = _mm_packus_epi16(_mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), scale),
+                                             _mm_mullo_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), scale));
+    const __m128i countBytes = _mm_set1_epi16(0x00FF);
+    const __m128i pastGroup = _mm_set1_epi16(groupPixels + 1);
+    const __m128i shortest = _mm_set1_epi16(shortPixels);
+    const __m128i low4 = _mm_set1_epi16(0x000F);
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const uint32_t allRuns = 0xFFFF;  // two mask bits a run
+    while (next <= lastCode && out <= lastOut) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+        __m128i counts = _mm_and_si128(codes, countBytes);
+        __m128i ends = addedUp(counts);
+        const __m128i inGroup =
+            _mm_andnot_si128(_mm_cmpeq_epi16(counts, _mm_setzero_si128()), _mm_cmplt_epi16(ends, pastGroup));
+        const uint32_t laneBits = static_cast<uint32_t>(_mm_movemask_epi8(inGroup));
+        const int32_t runs = laneBits == allRuns ? groupRuns : __builtin_ctz(~laneBits) / 2;
+        if (runs == 0) {
+            if (!paintAnyCode<true>(next, out, factor, scale)) {
+                break;
+            }
+            continue;
+        }
+        if (runs != groupRuns) {
+            // The codes after the group paint nothing: their stores land at its end.
+            counts = _mm_and_si128(counts, _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(runs))));
+            ends = addedUp(counts);
+        }
+        const __m128i startLanes = _mm_sub_epi16(ends, counts);
+        // Two places a 32-bit word, read out of the register in four moves.
+        const uint32_t startPairs[groupRuns / 2] = {static_cast<uint32_t>(_mm_cvtsi128_si32(startLanes)),
+                                                    static_cast<uint32_t>(_mm_extract_epi32(startLanes, 1)),
+                                                    static_cast<uint32_t>(_mm_extract_epi32(startLanes, 2)),
+                                                    static_cast<uint32_t>(_mm_extract_epi32(startLanes, 3))};
+        // Each run's two pixels, the high half first, in its two bytes.
+        const __m128i values = _mm_srli_epi16(codes, 8);
+        const __m128i halves = _mm_or_si128(_mm_srli_epi16(values, 4), _mm_slli_epi16(_mm_and_si128(values, low4), 8));
+        const __m128i pairs = _mm_shuffle_epi8(factors, halves);
+        // The runs longer than 16 pixels: two mask bits a run.
+        uint32_t longRuns = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(counts, shortest)));
+        while (longRuns != 0) {
+            const int32_t i = __builtin_ctz(longRuns) / 2;
+            longRuns &= ~(3u << (2 * i));
+            const __m128i pattern = groupRunPattern(pairs, i);
+            uint8_t* const run = out + groupRunStart(startPairs, i);
+            const int32_t count = next[i * rleCodeBytes];
+            for (int32_t j = wideBytes; j < count; j += wideBytes) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(run + j), pattern);
+            }
+        }
+        for (int32_t i = 0; i < groupRuns; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + groupRunStart(startPairs, i)), groupRunPattern(pairs, i));
+        }
+        next += runs * rleCodeBytes;
+        out += _mm_extract_epi16(ends, groupRuns - 1);
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter runGroups4 = {paintNibbleRunGroups, nibbleGroupLoadMargin, nibbleGroupStoreMargin};
+
+static_assert(rleSampleBytes % wideBytes == 0, "the sample is read in whole 16-byte loads");
+
+// Whether the sample's codes are all runs, as rows of a stream written with runs alone are,
+// and the count of those longer than the short painters take, which means nothing where they
+// are not: the sample walked code by code would give the same, at a branch a code.
+SSE2_LOOP bool sampleOfRunsAlone(const uint8_t* next, int32_t* longRuns) {
+    const __m128i countBytes = _mm_set1_epi16(0x00FF);
+    const __m128i longest = _mm_set1_epi16(shortPixels);
+    __m128i escapes = _mm_setzero_si128();
+    __m128i longer = _mm_setzero_si128();  // each lane: minus the long runs it met
+    for (int32_t i = 0; i < rleSampleBytes; i += wideBytes) {
+        const __m128i counts = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next + i)), countBytes);
+        escapes = _mm_or_si128(escapes, _mm_cmpeq_epi16(counts, _mm_setzero_si128()));
+        longer = _mm_add_epi16(longer, _mm_cmpgt_epi16(counts, longest));
+    }
+    // The lanes' counts added up: each lane's low byte, at most 4, summed by halves.
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(_mm_sub_epi16(_mm_setzero_si128(), longer), countBytes),
+                                      _mm_setzero_si128());
+    *longRuns = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    return _mm_movemask_epi8(escapes) == 0;
+}
+
+// The painter of any codes for the depth: in 32-byte stores for RLE8 where the processor has them.
+RlePainterKind anyCodesPainter(bool nibbles) {
+    return !nibbles && avxRuns() ? rlePaintWideAnyCodes : rlePaintAnyCodes;
+}
+
 #endif
 
 }  // namespace
@@ -433,10 +625,12 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
             return nibbles ? &mediumCodes4 : &mediumCodes8;
         case rlePaintAnyCodes:
             return nibbles ? &anyCodes4 : &anyCodes8;
+        case rlePaintWideAnyCodes:
+            return nibbles || !avxRuns() ? nullptr : &wideAnyCodes8;
         case rlePaintMixedCodes:
             return nibbles ? nullptr : &mixedCodes8;
         case rlePaintRunGroups:
-            return nibbles || !avxRuns() ? nullptr : &runGroups8;
+            return !avxRuns() ? nullptr : nibbles ? &runGroups4 : &runGroups8;
         default:
             return nullptr;
     }
@@ -454,7 +648,14 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
     int32_t codes = 0;
     int32_t absolutes = 0;
     int32_t longCodes = 0;
+    const int32_t mostCodes = rleSampleBytes / rleCodeBytes;
     const uint8_t* const sampleEnd = end - next > rleSampleBytes ? next + rleSampleBytes : end;
+    int32_t longRuns = 0;
+    if (sampleEnd - next == rleSampleBytes && sampleOfRunsAlone(next, &longRuns)) {
+        codes = mostCodes;
+        longCodes = longRuns;
+        next = sampleEnd;
+    }
     while (sampleEnd - next >= rleCodeBytes) {
         const uint8_t count = next[0];
         const uint8_t value = next[1];
@@ -469,21 +670,31 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         absolutes += count == rleEscape;
         longCodes += pixels > shortPixels;
         ++codes;
+        if ((nibbles ? 4 : 16) * longCodes > mostCodes) {
+            return anyCodesPainter(nibbles);  // whatever the rest of the sample is: see the tests below
+        }
         next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(nibbles, value));
     }
-    // Short codes alone, or nearly: one store a code, or a group of runs a store; with
-    // absolute runs among them, more than one in 8, RLE8 takes the mixed painter, whose mask
-    // costs less than the branch between the two kinds. Codes longer than the short painters
-    // take, more than one in 16, cost them more in the codes they leave to the decoder than the
-    // wider stores of every code cost the painter of any codes, which also takes RLE4 mixed
-    // with absolute runs, and a row whose first codes are too few to tell.
+    // RLE4 runs alone, at most a quarter of them longer than 16 pixels, as a dithered picture
+    // written without absolute runs has: the RLE4 group painter, which takes the long ones as
+    // the painter of any codes does. Short codes alone, or nearly: one store a code, or for RLE8
+    // runs alone with none longer, a group of runs a store; with absolute runs among them, more
+    // than one in 8, RLE8 takes the mixed painter, whose mask costs less than the branch between
+    // the two kinds. RLE8 runs among which a few are long, as in the rows of a screenshot's text,
+    // leave too many groups short: the short painter takes them. Codes longer than the short
+    // painters take, more than one in 16, cost them more in the codes they leave to the decoder
+    // than the wider stores of every code cost the painter of any codes, which also takes RLE4
+    // mixed with absolute runs, and a row whose first codes are too few to tell.
+    if (nibbles && absolutes == 0 && codes >= leastSample && 4 * longCodes <= codes && avxRuns()) {
+        return rlePaintRunGroups;
+    }
     if (codes < leastSample || 16 * longCodes > codes) {
-        return rlePaintAnyCodes;
+        return anyCodesPainter(nibbles);
     }
     if (8 * absolutes > codes) {
         return nibbles ? rlePaintAnyCodes : rlePaintMixedCodes;
     }
-    if (!nibbles && absolutes == 0 && avxRuns()) {
+    if (!nibbles && absolutes == 0 && longCodes == 0 && avxRuns()) {
         return rlePaintRunGroups;
     }
     return rlePaintShortCodes;

@@ -36,8 +36,9 @@ enum RlePainterKind {
     rlePaintShortCodes,  // runs and absolute runs of at most 16 pixels, one 16-byte store each
     rlePaintMediumCodes, // runs and absolute runs of at most 64 pixels, in 16-byte stores
     rlePaintMixedCodes,  // RLE8 runs and absolute runs of at most 16 pixels, without a branch between
-    rlePaintRunGroups,   // RLE8 runs up to eight at a time where they paint 16 pixels or fewer (AVX)
+    rlePaintRunGroups,   // runs up to eight at a time: RLE8 where they paint 16 pixels or fewer, RLE4 240 (AVX)
     rlePaintAnyCodes,    // every run and absolute run, in 16-byte steps
+    rlePaintWideAnyCodes, // every RLE8 run and absolute run, in 32-byte steps (AVX)
     rlePaintWords,       // every run and absolute run in 32-bit words, for processors without SSE2
     rlePaintByCodes,     // tests: no painter named, the decoder picks
 };

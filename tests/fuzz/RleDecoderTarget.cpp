@@ -27,9 +27,13 @@
 
 namespace {
 
-// The painter named by bits 4 to 6 of the flags: 0, which the older inputs have, names none.
-const RlePainterKind namedPainters[8] = {rlePaintByCodes,  rlePaintNone,  rlePaintShortCodes, rlePaintRunGroups,
-                                         rlePaintAnyCodes, rlePaintWords, rlePaintMixedCodes, rlePaintMediumCodes};
+// The painter named by bits 4 to 7 of the flags: 0, which the older inputs have, names none.
+// Bit 7 was read as 0 before the wide painter of any codes took its value 8: the values after
+// it name what they named then.
+const RlePainterKind namedPainters[16] = {
+    rlePaintByCodes,      rlePaintNone, rlePaintShortCodes, rlePaintRunGroups,  rlePaintAnyCodes, rlePaintWords,
+    rlePaintMixedCodes,   rlePaintMediumCodes, rlePaintWideAnyCodes, rlePaintNone, rlePaintShortCodes,
+    rlePaintRunGroups,    rlePaintAnyCodes, rlePaintWords, rlePaintMixedCodes, rlePaintMediumCodes};
 
 }  // namespace
 
@@ -62,7 +66,7 @@ int fuzzRleDecoders(const uint8_t* data, size_t size) {
     info.biClrUsed = shape.noColours ? 0 : 16;
 
     const bool buffered = (flags & 8) != 0;
-    nameRlePainter(namedPainters[(flags >> 4) & 7]);
+    nameRlePainter(namedPainters[flags >> 4]);
     if (buffered) {
         setFileBufferCapacity(capacity != 0 ? capacity : fileBufferBytes);
         openFileBuffer(&globals);

@@ -89,5 +89,5 @@ struct NamedPainter {
 const NamedPainter namedRlePainters[] = {
     {"each row's choice", rlePaintByCodes}, {"no painter", rlePaintNone},       {"short codes", rlePaintShortCodes},
     {"medium codes", rlePaintMediumCodes},  {"mixed codes", rlePaintMixedCodes}, {"run groups", rlePaintRunGroups},
-    {"any codes", rlePaintAnyCodes},        {"words", rlePaintWords},
+    {"any codes", rlePaintAnyCodes},        {"wide any codes", rlePaintWideAnyCodes}, {"words", rlePaintWords},
 };

@@ -13,6 +13,7 @@
 #include "RleReference.h"
 #include "RleRowDecoding.h"
 #include "base/ResultCodes.h"
+#include "platform/VectorLoops.h"
 #include "read/RlePainters.h"
 
 namespace {
@@ -56,10 +57,14 @@ struct Probe {
 std::vector<Probe> probesFor(bool nibbles) {
     const Bytes run255 = {0xFF, 0x36};
     const Bytes run16 = {0x10, 0x47};
-    Bytes eightRunsOfTwo;
-    for (uint8_t value = 1; value <= 8; ++value) {
-        eightRunsOfTwo = eightRunsOfTwo + Bytes{0x02, static_cast<uint8_t>(value * 0x11)};
-    }
+    // Eight runs of `count` pixels, each of its own two values.
+    const auto eightRuns = [](uint8_t count) {
+        Bytes runs;
+        for (uint8_t value = 1; value <= 8; ++value) {
+            runs = runs + Bytes{count, static_cast<uint8_t>(value * 0x11 + 0x10)};
+        }
+        return runs;
+    };
     return {
         {"an absolute run of 255, then a run of 255", absoluteRun(nibbles, 255) + run255, 510},
         {"an absolute run of 255", absoluteRun(nibbles, 255), 255},
@@ -72,7 +77,11 @@ std::vector<Probe> probesFor(bool nibbles) {
         {"an absolute run of 16", absoluteRun(nibbles, 16), 16},
         {"an absolute run of 15 and its pad, then a run", absoluteRun(nibbles, 15) + Bytes{0x03, 0x58}, 18},
         {"a run of 16", run16, 16},
-        {"eight runs of two", eightRunsOfTwo, 16},
+        {"eight runs of two", eightRuns(2), 16},
+        {"eight runs of 30, the widest RLE4 group", eightRuns(30), 240},
+        {"eight runs of 31, one past the widest RLE4 group", eightRuns(31), 248},
+        {"seven runs of one, then a run of 249, past the widest RLE4 group",
+         Bytes{0x01, 0x12, 0x01, 0x23, 0x01, 0x34, 0x01, 0x45, 0x01, 0x56, 0x01, 0x67, 0x01, 0x78, 0xF9, 0x89}, 256},
         {"a run of one, then runs of 200", Bytes{0x01, 0x2A, 0xC8, 0x3B, 0xC8, 0x4C, 0xC8, 0x5D}, 601},
     };
 }
@@ -174,7 +183,13 @@ TEST(RlePainterMarginTest, ThePaintersOfTheProcessorAreThere) {
     EXPECT_NE(rlePainter(rlePaintShortCodes, false), nullptr);
     EXPECT_NE(rlePainter(rlePaintAnyCodes, true), nullptr);
 #endif
-    EXPECT_EQ(rlePainter(rlePaintRunGroups, true), nullptr);
+#if defined(__SSE2__) || defined(__i386__)
+    if (avxRuns()) {
+        EXPECT_NE(rlePainter(rlePaintRunGroups, false), nullptr);
+        EXPECT_NE(rlePainter(rlePaintRunGroups, true), nullptr);
+        EXPECT_NE(rlePainter(rlePaintWideAnyCodes, false), nullptr);
+    }
+#endif
 }
 
 }  // namespace
