@@ -27,7 +27,8 @@ TEST(LeftoversTest, AProcessTerminatedDuringASaveLeavesOutAsItWasAndNothingElse)
         TempFolder folder;
         const std::string in = folder.file("in.bmp");
         const std::string out = folder.file(output);
-        writeBytes(in, bmpOf(testPicture(1500, 1500, 200), 8));
+        // Large enough that the save's file stays open well past a poll of the folder.
+        writeBytes(in, bmpOf(testPicture(4000, 4000, 200), 8));
         writeBytes(out, Bytes{'o', 'l', 'd'});
         {
             // Windows names the file while it fills, held for deletion when its last handle closes.
@@ -36,7 +37,7 @@ TEST(LeftoversTest, AProcessTerminatedDuringASaveLeavesOutAsItWasAndNothingElse)
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             bool saving = false;
             while (!(saving = partialFileIn(folder)) && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             ASSERT_TRUE(saving) << "the save never began";
         }  // terminated here, as it still runs
