@@ -3,7 +3,7 @@
 # clang's source-based coverage in build/fuzz-coverage, run once over the inputs kept in
 # tests/fuzz/corpus/<target> and tests/fuzz/found/<target> and those a fuzz run added in
 # build/fuzz/corpus/<target> (or in FUZZ_BUILD's), then llvm-cov's line and region counts for
-# src/ by folder (the platform layer left out: it stands in for Windows).
+# src/ by folder (left out: the platform layer, which stands in for Windows, and the hosts' code).
 #   tests/fuzz/coverage.sh [TARGET...]     targets: read rle save options (default all)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,7 +30,7 @@ for target in "${targets[@]}"; do
   # regions, missed, cover, functions, missed, executed, lines, missed, cover, ...; summed by
   # folder.
   llvm-cov report "$build/bin/fuzz_$target" -instr-profile="$profiles/merged.profdata" \
-    -ignore-filename-regex='(tests|testhost|platform|usr)/' |
+    -ignore-filename-regex='(tests|testhost|bench|platform|usr)/' |
     awk '$1 ~ /\// && $2 ~ /^[0-9]+$/ {
            folder = $1; sub(/\/.*/, "", folder)
            regions[folder] += $2; missedRegions[folder] += $3; lines[folder] += $8; missedLines[folder] += $9
