@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #if !defined(_WIN32)
 #include <signal.h>
@@ -34,12 +32,7 @@ TEST(LeftoversTest, AProcessTerminatedDuringASaveLeavesOutAsItWasAndNothingElse)
             // Windows names the file while it fills, held for deletion when its last handle closes.
             StartedProgram program({bmphostPath(), "convert", in, out, "--quiet"});
             ASSERT_TRUE(program.started());
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            bool saving = false;
-            while (!(saving = partialFileIn(folder)) && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            ASSERT_TRUE(saving) << "the save never began";
+            ASSERT_TRUE(saveBeganIn(folder, program.processId(), temporaryFileWays()[0])) << "the save never began";
         }  // terminated here, as it still runs
         EXPECT_EQ(readBytes(out), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", output}));
