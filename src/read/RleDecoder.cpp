@@ -34,9 +34,8 @@ struct RleRow {
     uint8_t factor;     // RLE4: a pixel v is stored as v × factor
     int32_t column;     // the cursor; it stops at the bound
     bool chosen;        // the painters below are chosen
-    int32_t unpainted;  // codes still to be taken one by one before the painters are tried again
-    // The painters, tried in turn: one for the row's codes, then two with shorter margins that
-    // take on near the ends of the row and of the held bytes; null where none.
+    // The painters, tried in turn: one for the row's codes, then two with shorter load margins
+    // that take on near the held bytes' end; null where none.
     const RlePainter* painters[3];
 };
 
@@ -163,43 +162,58 @@ void choosePainters(RleRow& row, const uint8_t* next, const uint8_t* end) {
     row.chosen = true;
 }
 
-// Codes taken one by one after the painters took none: a code they leave, a long run where only
-// the short painter is named, or the tail of a row, is most often followed by more, and trying
-// the painters on each would cost more than the code.
-const int32_t unpaintedRun = 4;
+// Rows' ends: a painter stops its store margin short of the bound, and the codes after that
+// would be taken one by one (in a photograph 4000 pixels wide, its last 256 columns, a
+// sixteenth of its codes). The same painter paints them into a scratch row instead, whose room
+// past the bound holds every store a code there makes, and the pixels below the bound are
+// copied into the row.
+const int32_t scratchRowBytes = 2 * rleLargestStoreMargin;
+static_assert(scratchRowBytes >= (rleLargestStoreMargin - 1) + rleLargestStoreMargin,
+              "a code in the bound's last column, less than a store margin past the scratch row's start, stores within it");
 
-// Each painter is handed the held codes only where its margins hold: that is all the room it
-// checks for. The bound is at most lineBytes, so room below it is room in the row as well.
-// The painters with shorter margins take on where those before leave off at a margin.
-// False when they took no code.
-bool paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
+// The painter's codes from the cursor on: in place where the row leaves it its store margin,
+// else into `scratch`, from which the pixels below the bound go into the row. The codes that
+// cross the bound paint no further, as when they are taken one by one: the cursor stops there.
+void paintSpan(const RlePainter* painter, const uint8_t*& next, const uint8_t* end, RleRow& row, uint8_t* scratch) {
+    const int32_t room = row.bound - row.column;
+    uint8_t* const out = room >= painter->storeMargin ? row.pixels + row.column : scratch;
+    RleSpan span = {next, end - painter->loadMargin, out, out + room - (out == scratch ? 1 : painter->storeMargin),
+                    row.factor};
+    painter->paint(&span);
+    next = span.next;
+    const int32_t painted = static_cast<int32_t>(span.out - out);
+    if (out == scratch) {
+        std::memcpy(row.pixels + row.column, scratch, static_cast<size_t>(painted < room ? painted : room));
+    }
+    row.column += painted < room ? painted : room;
+}
+
+// Each painter is handed the held codes only where its load margin holds: that is all the room
+// it checks for, with the store margin that paintSpan gives it. The painters with shorter load
+// margins take on where those before leave off near the held bytes' end.
+void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
     const uint8_t* next = nullptr;
     const uint8_t* const end = heldBytes(globals, &next);
-    const uint8_t* const heldNext = next;
     if (!row.chosen) {
         choosePainters(row, next, end);
     }
-    const auto marginsHold = [&](const RlePainter* painter) {
-        return end - next >= painter->loadMargin && row.bound - row.column >= painter->storeMargin;
-    };
+    uint8_t scratch[scratchRowBytes];
     for (const RlePainter* painter : row.painters) {
-        if (painter == nullptr || !marginsHold(painter)) {
+        if (painter == nullptr || end - next < painter->loadMargin) {
             continue;
         }
-        RleSpan span = {next, end - painter->loadMargin, row.pixels + row.column,
-                        row.pixels + row.bound - painter->storeMargin, row.factor};
-        painter->paint(&span);
-        next = span.next;
-        row.column = static_cast<int32_t>(span.out - row.pixels);
-        // Stopped before a code it does not take, which is the state machine's: the painters
-        // after it take on only where its margins leave it.
-        if (marginsHold(painter)) {
+        paintSpan(painter, next, end, row, scratch);
+        // Stopped at its store margin: the rest of the row through the scratch row.
+        if (end - next >= painter->loadMargin && row.column < row.bound && row.bound - row.column < painter->storeMargin) {
+            paintSpan(painter, next, end, row, scratch);
+        }
+        // Stopped before a code it does not take, which is the state machine's, or at the bound:
+        // the painters after it take on only where its load margin leaves it.
+        if (end - next >= painter->loadMargin) {
             break;
         }
     }
-    const bool painted = next != heldNext;
     takeHeldUpTo(globals, next);
-    return painted;
 }
 
 // The grammar of the stream, for one row: every code of the row is taken here, by a painter
@@ -221,11 +235,7 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
     while (state != rleRowDone && state != rleStreamDone) {
         switch (state) {
             case rlePainting:
-                if (row.unpainted > 0) {
-                    --row.unpainted;
-                } else if (!paintHeldCodes(globals, row)) {
-                    row.unpainted = unpaintedRun;
-                }
+                paintHeldCodes(globals, row);
                 state = rleTakingCode;
                 break;
             case rleTakingCode:
@@ -268,12 +278,12 @@ void decodeRleRow(ModuleGlobals* globals, RleRow& row) {
 }  // namespace
 
 void decodeRle8Row(ModuleGlobals* globals, const BmpInfo*, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0, false, 0, {nullptr, nullptr, nullptr}};
+    RleRow target = {row, columnBound(globals->lineBytes), false, 1, 0, false, {nullptr, nullptr, nullptr}};
     decodeRleRow(globals, target);
 }
 
 void decodeRle4Row(ModuleGlobals* globals, const BmpInfo* info, uint8_t* row) {
-    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0, false, 0, {nullptr, nullptr, nullptr}};
+    RleRow target = {row, columnBound(globals->lineBytes), true, nibbleFactor(info), 0, false, {nullptr, nullptr, nullptr}};
     decodeRleRow(globals, target);
 }
 

@@ -140,8 +140,8 @@ SSE2_LOOP inline __m128i nibblePixels(__m128i bytes, __m128i scale, bool high) {
 // Short codes: a run or an absolute run of at most `longest` pixels, painted with 16-byte
 // stores, one for the 16 pixels of most codes, an absolute run's data taken with as many loads
 // (RLE4: 8 bytes, 16 pixels). Nearly every code of a dithered picture has at most 16; with 64,
-// the painter takes on near a row's end from the painters of longer codes, whose margins
-// leave it, and takes most codes of a photograph there.
+// the painter takes on near the held bytes' end from the painters of longer codes, whose load
+// margins leave it, and takes most codes of a photograph there.
 const int32_t shortPixels = 16;
 const int32_t mediumPixels = 64;
 template <bool nibbles, int32_t longest>
@@ -214,42 +214,6 @@ const RlePainter mediumCodes8 = {paintShortCodes<false, mediumPixels>, shortLoad
 const RlePainter mediumCodes4 = {paintShortCodes<true, mediumPixels>, shortLoadMargin<true, mediumPixels>,
                                  shortStoreMargin<mediumPixels>};
 
-// Mixed codes: RLE8 runs and absolute runs of at most 16 pixels in any order, as an encoder
-// writes a dithered picture with short absolute runs, each painted with one 16-byte store of
-// either the run's value or the data after the code, chosen by a mask: a branch on which of
-// the two comes would fail about as often as not. The next code's place is added up from the
-// code's two bytes alike. Its margins are the short codes'.
-const int32_t mixedLoadMargin = shortLoadMargin<false, shortPixels>;
-const int32_t mixedStoreMargin = shortStoreMargin<shortPixels>;
-
-SSE2_LOOP void paintMixedCodes(RleSpan* span) {
-    const uint8_t* next = span->next;
-    uint8_t* out = span->out;
-    const uint8_t* const lastCode = span->lastCode;
-    const uint8_t* const lastOut = span->lastOut;
-    while (next <= lastCode && out <= lastOut) {
-        const uint32_t count = next[0];
-        const uint32_t value = next[1];
-        // All ones for an absolute run (its count byte is 0), else 0.
-        const uint32_t absolute = 0u - (count == rleEscape);
-        const uint32_t pixels = count | (value & absolute);
-        // A run or an absolute run of 1 to 16 pixels (an escape below 3 is neither).
-        if (pixels - 1 >= static_cast<uint32_t>(shortPixels) || (absolute & (value < rleShortestAbsolute))) {
-            break;
-        }
-        const __m128i choice = _mm_set1_epi8(static_cast<char>(absolute));
-        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + rleCodeBytes));
-        const __m128i run = _mm_set1_epi8(static_cast<char>(value));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_or_si128(_mm_and_si128(choice, data), _mm_andnot_si128(choice, run)));
-        next += rleCodeBytes + ((value + (value & 1)) & absolute);
-        out += pixels;
-    }
-    span->next = next;
-    span->out = out;
-}
-
-const RlePainter mixedCodes8 = {paintMixedCodes, mixedLoadMargin, mixedStoreMargin};
 
 // Any codes: every run and absolute run in 16-byte steps, a run in whole stores of its
 // pattern, at least leastRun pixels, an absolute run in steps of 16 data bytes (RLE4: 32
@@ -345,16 +309,58 @@ SSE2_LOOP void paintAnyCodes(RleSpan* span) {
 const RlePainter anyCodes8 = {paintAnyCodes<false>, anyLoadMargin<false>, anyStoreMargin};
 const RlePainter anyCodes4 = {paintAnyCodes<true>, anyLoadMargin<true>, anyStoreMargin};
 
+// Mixed codes: RLE8 runs and absolute runs of at most 16 pixels in any order, as an encoder
+// writes a dithered picture with short absolute runs, each painted with one 16-byte store of
+// either the run's value or the data after the code, chosen by a mask: a branch on which of
+// the two comes would fail about as often as not. The next code's place is added up from the
+// code's two bytes alike. A longer code is taken as the painter of any codes takes it, whose
+// margins the mixed painter keeps: a row whose first codes are short may have long ones later.
+const int32_t mixedLoadMargin = anyLoadMargin<false>;
+const int32_t mixedStoreMargin = anyStoreMargin;
+
+SSE2_LOOP void paintMixedCodes(RleSpan* span) {
+    const uint8_t* next = span->next;
+    uint8_t* out = span->out;
+    const uint8_t* const lastCode = span->lastCode;
+    const uint8_t* const lastOut = span->lastOut;
+    const __m128i scale = _mm_set1_epi16(1);
+    while (next <= lastCode && out <= lastOut) {
+        const uint32_t count = next[0];
+        const uint32_t value = next[1];
+        // All ones for an absolute run (its count byte is 0), else 0.
+        const uint32_t absolute = 0u - (count == rleEscape);
+        const uint32_t pixels = count | (value & absolute);
+        // A run or an absolute run of 1 to 16 pixels (an escape below 3 is neither).
+        if (pixels - 1 >= static_cast<uint32_t>(shortPixels) || (absolute & (value < rleShortestAbsolute))) {
+            if (!paintAnyCode<false>(next, out, 1, scale)) {
+                break;
+            }
+            continue;
+        }
+        const __m128i choice = _mm_set1_epi8(static_cast<char>(absolute));
+        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + rleCodeBytes));
+        const __m128i run = _mm_set1_epi8(static_cast<char>(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_and_si128(choice, data), _mm_andnot_si128(choice, run)));
+        next += rleCodeBytes + ((value + (value & 1)) & absolute);
+        out += pixels;
+    }
+    span->next = next;
+    span->out = out;
+}
+
+const RlePainter mixedCodes8 = {paintMixedCodes, mixedLoadMargin, mixedStoreMargin};
+
 // Run groups: up to eight RLE8 runs, sixteen bytes of codes, those before any escape among
 // them that end within 16 pixels, painted with one byte shuffle and one store, each pixel
 // taking the value byte of the run whose span holds it; a code that begins no group is taken
-// as a short code. Where runs of one or two pixels follow one another, as in a dithered
+// as the painter of any codes takes it, whose margins the group painter keeps. Where runs of one or two pixels follow one another, as in a dithered
 // picture written without absolute runs, a group takes the place of as many steps that each
 // wait on the one before. Where all eight fit, as they mostly do there, the next group's place
 // is known before this one's counts are added up, and waits on nothing.
 const int32_t groupRuns = 8;
-const int32_t groupLoadMargin = shortLoadMargin<false, shortPixels>;
-const int32_t groupStoreMargin = shortStoreMargin<shortPixels>;
+const int32_t groupLoadMargin = anyLoadMargin<false>;
+const int32_t groupStoreMargin = anyStoreMargin;
 static_assert(groupLoadMargin >= groupRuns * rleCodeBytes, "a group's codes are held whole");
 static_assert(groupStoreMargin >= wideBytes, "a group's one store stays within the store margin");
 
@@ -406,7 +412,7 @@ AVX_LOOP void paintRunGroups(RleSpan* span) {
         }
         const int32_t runs = __builtin_ctz(~laneBits) / 2;
         if (runs == 0) {
-            if (!paintShortCode<false, shortPixels>(next, out, 1, scale)) {
+            if (!paintAnyCode<false>(next, out, 1, scale)) {
                 break;
             }
             continue;
@@ -579,6 +585,12 @@ AVX_LOOP void paintNibbleRunGroups(RleSpan* span) {
 
 const RlePainter runGroups4 = {paintNibbleRunGroups, nibbleGroupLoadMargin, nibbleGroupStoreMargin};
 
+static_assert(wordsStoreMargin <= rleLargestStoreMargin && anyStoreMargin <= rleLargestStoreMargin &&
+                  shortStoreMargin<mediumPixels> <= rleLargestStoreMargin && mixedStoreMargin <= rleLargestStoreMargin &&
+                  groupStoreMargin <= rleLargestStoreMargin && wideAnyStoreMargin <= rleLargestStoreMargin &&
+                  nibbleGroupStoreMargin <= rleLargestStoreMargin,
+              "no painter's store margin is larger than the decoder's scratch row allows for");
+
 static_assert(rleSampleBytes % wideBytes == 0, "the sample is read in whole 16-byte loads");
 
 // Whether the sample's codes are all runs, as rows of a stream written with runs alone are,
@@ -641,21 +653,42 @@ const RlePainter* rlePainter(RlePainterKind kind, bool nibbles) {
 
 RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool nibbles) {
 #if defined(SSE2_LOOPS)
-    const int32_t leastSample = 8;
     if (!sse2Runs()) {
         return rlePaintWords;
     }
+    const RlePainterKind anyCodes = anyCodesPainter(nibbles);
+    const int32_t sampleCodes = rleSampleBytes / rleCodeBytes;
+    if (end - next < rleSampleBytes) {
+        return anyCodes;
+    }
+    // Runs alone, as a dithered picture written without absolute runs has: groups, where at
+    // most a quarter (RLE4) or one in 16 (RLE8) are longer than 16 pixels, the group painter
+    // taking those as the painter of any codes does; RLE8 without the group painter, the short
+    // painter where none is long.
+    int32_t longRuns = 0;
+    if (sampleOfRunsAlone(next, &longRuns)) {
+        if (nibbles) {
+            return avxRuns() && 4 * longRuns <= sampleCodes ? rlePaintRunGroups : anyCodes;
+        }
+        if (avxRuns()) {
+            return 16 * longRuns <= sampleCodes ? rlePaintRunGroups : anyCodes;
+        }
+        return longRuns == 0 ? rlePaintShortCodes : anyCodes;
+    }
+    // RLE4 with absolute runs: the painter of any codes, whose steps of 32 pixels take most
+    // absolute runs in one.
+    if (nibbles) {
+        return anyCodes;
+    }
+    // RLE8 runs and absolute runs: where more than one in 16 is longer than 16 pixels, the
+    // painter of any codes, as soon as the walk meets them; else, more than one in 8 an absolute
+    // run, the mixed painter, whose mask costs less than the branch between the two kinds, and
+    // which takes the long codes as the painter of any codes does; fewer, the short painter,
+    // whose branch seldom fails.
+    const uint8_t* const sampleEnd = next + rleSampleBytes;
     int32_t codes = 0;
     int32_t absolutes = 0;
     int32_t longCodes = 0;
-    const int32_t mostCodes = rleSampleBytes / rleCodeBytes;
-    const uint8_t* const sampleEnd = end - next > rleSampleBytes ? next + rleSampleBytes : end;
-    int32_t longRuns = 0;
-    if (sampleEnd - next == rleSampleBytes && sampleOfRunsAlone(next, &longRuns)) {
-        codes = mostCodes;
-        longCodes = longRuns;
-        next = sampleEnd;
-    }
     while (sampleEnd - next >= rleCodeBytes) {
         const uint8_t count = next[0];
         const uint8_t value = next[1];
@@ -666,38 +699,20 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         if (count == rleEscape && value < rleShortestAbsolute) {
             break;
         }
-        const int32_t pixels = count != rleEscape ? count : value;
-        absolutes += count == rleEscape;
-        longCodes += pixels > shortPixels;
-        ++codes;
-        if ((nibbles ? 4 : 16) * longCodes > mostCodes) {
-            return anyCodesPainter(nibbles);  // whatever the rest of the sample is: see the tests below
+        longCodes += (count != rleEscape ? count : value) > shortPixels;
+        if (16 * longCodes > sampleCodes) {
+            return anyCodes;
         }
-        next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(nibbles, value));
+        absolutes += count == rleEscape;
+        ++codes;
+        next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(false, value));
     }
-    // RLE4 runs alone, at most a quarter of them longer than 16 pixels, as a dithered picture
-    // written without absolute runs has: the RLE4 group painter, which takes the long ones as
-    // the painter of any codes does. Short codes alone, or nearly: one store a code, or for RLE8
-    // runs alone with none longer, a group of runs a store; with absolute runs among them, more
-    // than one in 8, RLE8 takes the mixed painter, whose mask costs less than the branch between
-    // the two kinds. RLE8 runs among which a few are long, as in the rows of a screenshot's text,
-    // leave too many groups short: the short painter takes them. Codes longer than the short
-    // painters take, more than one in 16, cost them more in the codes they leave to the decoder
-    // than the wider stores of every code cost the painter of any codes, which also takes RLE4
-    // mixed with absolute runs, and a row whose first codes are too few to tell.
-    if (nibbles && absolutes == 0 && codes >= leastSample && 4 * longCodes <= codes && avxRuns()) {
-        return rlePaintRunGroups;
-    }
+    // A row whose first codes are too few to tell: the painter of any codes.
+    const int32_t leastSample = 8;
     if (codes < leastSample || 16 * longCodes > codes) {
-        return anyCodesPainter(nibbles);
+        return anyCodes;
     }
-    if (8 * absolutes > codes) {
-        return nibbles ? rlePaintAnyCodes : rlePaintMixedCodes;
-    }
-    if (!nibbles && absolutes == 0 && longCodes == 0 && avxRuns()) {
-        return rlePaintRunGroups;
-    }
-    return rlePaintShortCodes;
+    return 8 * absolutes > codes ? rlePaintMixedCodes : longCodes == 0 ? rlePaintShortCodes : anyCodes;
 #else
     return rlePaintWords;
 #endif

@@ -23,6 +23,9 @@ struct RleSpan {
     uint8_t factor;           // RLE4: a pixel v is stored as v × factor
 };
 
+// No painter's store margin is larger.
+const int32_t rleLargestStoreMargin = 256;
+
 struct RlePainter {
     void (*paint)(RleSpan* span);
     int32_t loadMargin;
@@ -35,8 +38,8 @@ enum RlePainterKind {
     rlePaintNone,        // the decoder's own code-by-code reading alone
     rlePaintShortCodes,  // runs and absolute runs of at most 16 pixels, one 16-byte store each
     rlePaintMediumCodes, // runs and absolute runs of at most 64 pixels, in 16-byte stores
-    rlePaintMixedCodes,  // RLE8 runs and absolute runs of at most 16 pixels, without a branch between
-    rlePaintRunGroups,   // runs up to eight at a time: RLE8 where they paint 16 pixels or fewer, RLE4 240 (AVX)
+    rlePaintMixedCodes,  // RLE8 runs and absolute runs, those of at most 16 pixels without a branch between
+    rlePaintRunGroups,   // runs up to eight at a time where they paint 16 pixels or fewer (RLE8), 240 (RLE4) (AVX)
     rlePaintAnyCodes,    // every run and absolute run, in 16-byte steps
     rlePaintWideAnyCodes, // every RLE8 run and absolute run, in 32-byte steps (AVX)
     rlePaintWords,       // every run and absolute run in 32-bit words, for processors without SSE2

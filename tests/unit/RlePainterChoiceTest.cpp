@@ -45,25 +45,37 @@ TEST(RlePainterChoiceTest, EachKindOfRowChoosesItsPainter) {
     ASSERT_TRUE(sse2Runs());
     const RlePainterKind groups = avxRuns() ? rlePaintRunGroups : rlePaintShortCodes;
     const RlePainterKind anyRle8 = avxRuns() ? rlePaintWideAnyCodes : rlePaintAnyCodes;
+    const RlePainterKind groupsOrAnyRle8 = avxRuns() ? rlePaintRunGroups : rlePaintAnyCodes;
     const RlePainterKind anyRle4Runs = avxRuns() ? rlePaintRunGroups : rlePaintAnyCodes;
     const std::vector<ChoiceCase> cases = {
         {"RLE8 short runs alone", false, runs(32, 2), groups},
-        {"RLE8 short runs and one of 20", false, runs(16, 2) + runs(1, 20) + runs(15, 3), rlePaintShortCodes},
+        {"RLE8 short runs and two of 20", false, runs(16, 2) + runs(2, 20) + runs(14, 3), groupsOrAnyRle8},
         {"RLE8 short runs and three of 20", false, runs(10, 2) + runs(3, 20) + runs(19, 3), anyRle8},
-        // 22 runs, two absolute runs and one run of 20: too few long codes for the painter of
-        // any codes, too few absolute runs for the mixed one, once each code is counted once.
+        // 24 codes, two absolute runs and one run of 20: too few absolute runs for the mixed
+        // painter, and a long code that the short one would leave to the state machine.
         {"RLE8 runs, two absolute runs and one run of 20", false,
-         runs(10, 2) + absoluteOfSeven() + runs(1, 20) + runs(6, 3) + absoluteOfSeven() + runs(5, 2),
-         rlePaintShortCodes},
+         runs(10, 2) + absoluteOfSeven() + runs(1, 20) + runs(6, 3) + absoluteOfSeven() + runs(5, 2), anyRle8},
+        {"RLE8 runs and two absolute runs, all short", false,
+         runs(10, 2) + absoluteOfSeven() + runs(7, 3) + absoluteOfSeven() + runs(5, 2), rlePaintShortCodes},
         {"RLE8 runs and absolute runs, one in four", false,
          runs(3, 2) + absoluteOfSeven() + runs(3, 2) + absoluteOfSeven() + runs(3, 2) + absoluteOfSeven() +
              runs(8, 2),
          rlePaintMixedCodes},
+        // The mixed painter takes the long codes too.
+        {"RLE8 runs and absolute runs, one in four, and a run of 20", false,
+         runs(3, 2) + absoluteOfSeven() + runs(3, 2) + absoluteOfSeven() + runs(1, 20) + runs(2, 2) +
+             absoluteOfSeven() + runs(8, 2),
+         rlePaintMixedCodes},
+        // As this module writes a photograph: long absolute runs between short runs.
+        {"RLE8 a long absolute run among short runs", false, runs(4, 5) + Bytes{0x00, 0x28} + Bytes(40, 0x33) + runs(7, 4),
+         anyRle8},
         {"RLE8 long runs", false, runs(32, 200), anyRle8},
         {"RLE8, a row of five codes", false, runs(5, 2) + Bytes{0x00, 0x00} + runs(26, 2), anyRle8},
-        {"RLE4 short runs and four of 20", true, runs(14, 3) + runs(4, 20) + runs(14, 4), anyRle4Runs},
+        {"RLE4 short runs and eight of 20", true, runs(12, 3) + runs(8, 20) + runs(12, 4), anyRle4Runs},
         {"RLE4 short runs and nine of 20", true, runs(9, 20) + runs(23, 2), rlePaintAnyCodes},
         {"RLE4 long runs", true, runs(32, 200), rlePaintAnyCodes},
+        {"RLE4 short runs and an absolute run", true, runs(10, 2) + Bytes{0x00, 0x07, 0x12, 0x34, 0x56, 0x70} + runs(19, 2),
+         rlePaintAnyCodes},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);

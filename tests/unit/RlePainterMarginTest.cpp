@@ -1,10 +1,11 @@
 // The RLE painters at their margins. Each painter is named in turn and handed streams whose
 // widest codes meet its two margins: the held bytes exactly at its load margin and one and two
 // bytes below it (an absolute run of 255 with only 256 bytes held), and the cursor exactly its
-// store margin below the row's bound, a column either side of that, two columns past it, and
-// where the code ends in the row's last column; in rows of 1024 and of 32767 pixels (whose
-// stripe row is one byte longer than the cursor's bound), with the file buffer at several
-// capacities. Every row must equal an independent reading of the codes and leave the guard
+// store margin below the row's bound, a column either side of that, two columns past it (where
+// the painter goes on in the scratch row), where the code ends in the row's last column, and
+// where it starts there, storing furthest past the scratch row's start; in rows of 1024 and of
+// 32767 pixels (whose stripe row is one byte longer than the cursor's bound), with the file
+// buffer at several capacities. Every row must equal an independent reading of the codes and leave the guard
 // bytes around it as they were.
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
         for (const int32_t width : {1024, 32767}) {
             const int32_t bound = std::min(rleLineBytes(width), 32767);
             const int32_t edge = bound - painter.storeMargin;
-            for (const int32_t column : {edge - 1, edge, edge + 1, edge + 2, width - probe.pixels}) {
+            for (const int32_t column : {edge - 1, edge, edge + 1, edge + 2, width - probe.pixels, bound - 1}) {
                 if (column < 0) {
                     continue;
                 }
@@ -130,6 +131,11 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
                 Bytes toColumn = deltasTo(column - approach);
                 for (int32_t i = 0; i < approach; ++i) {
                     toColumn = toColumn + Bytes{0x01, 0x05};
+                }
+                // At the last column, the scratch row began one column past the edge, after a
+                // run of two from the column before it, so the probe stores furthest past its start.
+                if (column == bound - 1) {
+                    toColumn = deltasTo(edge - 1) + Bytes{0x02, 0x05, static_cast<uint8_t>(painter.storeMargin - 2), 0x06};
                 }
                 for (const Bytes& next : {Bytes{0x00, 0x02, 0x03, 0x01}, endOfLine}) {
                     cases.push_back({std::string(probe.name) + " at column " + std::to_string(column) + " of " +
