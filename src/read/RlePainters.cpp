@@ -661,19 +661,17 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
     if (end - next < rleSampleBytes) {
         return anyCodes;
     }
-    // Runs alone, as a dithered picture written without absolute runs has: groups, where at
-    // most a quarter (RLE4) or one in 16 (RLE8) are longer than 16 pixels, the group painter
-    // taking those as the painter of any codes does; RLE8 without the group painter, the short
-    // painter where none is long.
+    // Runs alone, as a dithered picture written without absolute runs has: RLE4 groups where
+    // at most a quarter are longer than 16 pixels, the group painter taking those as the
+    // painter of any codes does; RLE8 groups, or without them the short painter, where none is
+    // longer, since a few long runs among short ones, as in a screenshot's text, leave too many
+    // RLE8 groups short.
     int32_t longRuns = 0;
     if (sampleOfRunsAlone(next, &longRuns)) {
         if (nibbles) {
             return avxRuns() && 4 * longRuns <= sampleCodes ? rlePaintRunGroups : anyCodes;
         }
-        if (avxRuns()) {
-            return 16 * longRuns <= sampleCodes ? rlePaintRunGroups : anyCodes;
-        }
-        return longRuns == 0 ? rlePaintShortCodes : anyCodes;
+        return longRuns != 0 ? anyCodes : avxRuns() ? rlePaintRunGroups : rlePaintShortCodes;
     }
     // RLE4 with absolute runs: the painter of any codes, whose steps of 32 pixels take most
     // absolute runs in one.

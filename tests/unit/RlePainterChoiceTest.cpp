@@ -45,11 +45,10 @@ TEST(RlePainterChoiceTest, EachKindOfRowChoosesItsPainter) {
     ASSERT_TRUE(sse2Runs());
     const RlePainterKind groups = avxRuns() ? rlePaintRunGroups : rlePaintShortCodes;
     const RlePainterKind anyRle8 = avxRuns() ? rlePaintWideAnyCodes : rlePaintAnyCodes;
-    const RlePainterKind groupsOrAnyRle8 = avxRuns() ? rlePaintRunGroups : rlePaintAnyCodes;
     const RlePainterKind anyRle4Runs = avxRuns() ? rlePaintRunGroups : rlePaintAnyCodes;
     const std::vector<ChoiceCase> cases = {
         {"RLE8 short runs alone", false, runs(32, 2), groups},
-        {"RLE8 short runs and two of 20", false, runs(16, 2) + runs(2, 20) + runs(14, 3), groupsOrAnyRle8},
+        {"RLE8 short runs and one of 20", false, runs(16, 2) + runs(1, 20) + runs(15, 3), anyRle8},
         {"RLE8 short runs and three of 20", false, runs(10, 2) + runs(3, 20) + runs(19, 3), anyRle8},
         // 24 codes, two absolute runs and one run of 20: too few absolute runs for the mixed
         // painter, and a long code that the short one would leave to the state machine.
