@@ -169,13 +169,16 @@ void choosePainters(RleRow& row, const uint8_t* next, const uint8_t* end) {
 // copied into the row.
 const int32_t scratchRowBytes = 2 * rleLargestStoreMargin;
 static_assert(scratchRowBytes >= (rleLargestStoreMargin - 1) + rleLargestStoreMargin,
-              "a code in the bound's last column, less than a store margin past the scratch row's start, stores within it");
+              "a code in the bound's last column, less than a store margin past the scratch row's start, "
+              "stores within it");
 
 // The painter's codes from the cursor on: in place where the row leaves it its store margin,
 // else into `scratch`, from which the pixels below the bound go into the row. The codes that
 // cross the bound paint no further, as when they are taken one by one: the cursor stops there.
 void paintSpan(const RlePainter* painter, const uint8_t*& next, const uint8_t* end, RleRow& row, uint8_t* scratch) {
     const int32_t room = row.bound - row.column;
+    // In the scratch row a code may start in any column below the bound: less than a store
+    // margin from the scratch row's start, with its stores within scratchRowBytes.
     uint8_t* const out = room >= painter->storeMargin ? row.pixels + row.column : scratch;
     RleSpan span = {next, end - painter->loadMargin, out, out + room - (out == scratch ? 1 : painter->storeMargin),
                     row.factor};
@@ -204,7 +207,8 @@ void paintHeldCodes(ModuleGlobals* globals, RleRow& row) {
         }
         paintSpan(painter, next, end, row, scratch);
         // Stopped at its store margin: the rest of the row through the scratch row.
-        if (end - next >= painter->loadMargin && row.column < row.bound && row.bound - row.column < painter->storeMargin) {
+        if (end - next >= painter->loadMargin && row.column < row.bound &&
+            row.bound - row.column < painter->storeMargin) {
             paintSpan(painter, next, end, row, scratch);
         }
         // Stopped before a code it does not take, which is the state machine's, or at the bound:

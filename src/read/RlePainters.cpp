@@ -354,10 +354,11 @@ const RlePainter mixedCodes8 = {paintMixedCodes, mixedLoadMargin, mixedStoreMarg
 // Run groups: up to eight RLE8 runs, sixteen bytes of codes, those before any escape among
 // them that end within 16 pixels, painted with one byte shuffle and one store, each pixel
 // taking the value byte of the run whose span holds it; a code that begins no group is taken
-// as the painter of any codes takes it, whose margins the group painter keeps. Where runs of one or two pixels follow one another, as in a dithered
-// picture written without absolute runs, a group takes the place of as many steps that each
-// wait on the one before. Where all eight fit, as they mostly do there, the next group's place
-// is known before this one's counts are added up, and waits on nothing.
+// as the painter of any codes takes it, whose margins the group painter keeps. Where runs of
+// one or two pixels follow one another, as in a dithered picture written without absolute
+// runs, a group takes the place of as many steps that each wait on the one before. Where all
+// eight fit, as they mostly do there, the next group's place is known before this one's counts
+// are added up, and waits on nothing.
 const int32_t groupRuns = 8;
 const int32_t groupLoadMargin = anyLoadMargin<false>;
 const int32_t groupStoreMargin = anyStoreMargin;
@@ -586,9 +587,9 @@ AVX_LOOP void paintNibbleRunGroups(RleSpan* span) {
 const RlePainter runGroups4 = {paintNibbleRunGroups, nibbleGroupLoadMargin, nibbleGroupStoreMargin};
 
 static_assert(wordsStoreMargin <= rleLargestStoreMargin && anyStoreMargin <= rleLargestStoreMargin &&
-                  shortStoreMargin<mediumPixels> <= rleLargestStoreMargin && mixedStoreMargin <= rleLargestStoreMargin &&
-                  groupStoreMargin <= rleLargestStoreMargin && wideAnyStoreMargin <= rleLargestStoreMargin &&
-                  nibbleGroupStoreMargin <= rleLargestStoreMargin,
+                  shortStoreMargin<mediumPixels> <= rleLargestStoreMargin &&
+                  mixedStoreMargin <= rleLargestStoreMargin && groupStoreMargin <= rleLargestStoreMargin &&
+                  wideAnyStoreMargin <= rleLargestStoreMargin && nibbleGroupStoreMargin <= rleLargestStoreMargin,
               "no painter's store margin is larger than the decoder's scratch row allows for");
 
 static_assert(rleSampleBytes % wideBytes == 0, "the sample is read in whole 16-byte loads");
@@ -673,8 +674,8 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         }
         return longRuns != 0 ? anyCodes : avxRuns() ? rlePaintRunGroups : rlePaintShortCodes;
     }
-    // RLE4 with absolute runs: the painter of any codes, whose steps of 32 pixels take most
-    // absolute runs in one.
+    // RLE4 with absolute runs: the painter of any codes, whose least stores take most of a
+    // photograph's absolute runs without a loop.
     if (nibbles) {
         return anyCodes;
     }
@@ -705,7 +706,8 @@ RlePainterKind rlePainterForCodes(const uint8_t* next, const uint8_t* end, bool 
         ++codes;
         next += rleCodeBytes + (count != rleEscape ? 0 : rleAbsoluteRunBytes(false, value));
     }
-    // A row whose first codes are too few to tell: the painter of any codes.
+    // A row whose first codes are too few to tell, or long codes among few: the painter of any
+    // codes.
     const int32_t leastSample = 8;
     if (codes < leastSample || 16 * longCodes > codes) {
         return anyCodes;

@@ -66,15 +66,15 @@ TEST(RlePainterChoiceTest, EachKindOfRowChoosesItsPainter) {
              absoluteOfSeven() + runs(8, 2),
          rlePaintMixedCodes},
         // As this module writes a photograph: long absolute runs between short runs.
-        {"RLE8 a long absolute run among short runs", false, runs(4, 5) + Bytes{0x00, 0x28} + Bytes(40, 0x33) + runs(7, 4),
-         anyRle8},
+        {"RLE8 a long absolute run among short runs", false,
+         runs(4, 5) + Bytes{0x00, 0x28} + Bytes(40, 0x33) + runs(7, 4), anyRle8},
         {"RLE8 long runs", false, runs(32, 200), anyRle8},
         {"RLE8, a row of five codes", false, runs(5, 2) + Bytes{0x00, 0x00} + runs(26, 2), anyRle8},
         {"RLE4 short runs and eight of 20", true, runs(12, 3) + runs(8, 20) + runs(12, 4), anyRle4Runs},
         {"RLE4 short runs and nine of 20", true, runs(9, 20) + runs(23, 2), rlePaintAnyCodes},
         {"RLE4 long runs", true, runs(32, 200), rlePaintAnyCodes},
-        {"RLE4 short runs and an absolute run", true, runs(10, 2) + Bytes{0x00, 0x07, 0x12, 0x34, 0x56, 0x70} + runs(19, 2),
-         rlePaintAnyCodes},
+        {"RLE4 short runs and an absolute run", true,
+         runs(10, 2) + Bytes{0x00, 0x07, 0x12, 0x34, 0x56, 0x70} + runs(19, 2), rlePaintAnyCodes},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,7 +135,8 @@ std::vector<MarginCase> casesAtTheMargins(const RlePainter& painter, bool nibble
                 // At the last column, the scratch row began one column past the edge, after a
                 // run of two from the column before it, so the probe stores furthest past its start.
                 if (column == bound - 1) {
-                    toColumn = deltasTo(edge - 1) + Bytes{0x02, 0x05, static_cast<uint8_t>(painter.storeMargin - 2), 0x06};
+                    const uint8_t rest = static_cast<uint8_t>(painter.storeMargin - 2);
+                    toColumn = deltasTo(edge - 1) + Bytes{0x02, 0x05, rest, 0x06};
                 }
                 for (const Bytes& next : {Bytes{0x00, 0x02, 0x03, 0x01}, endOfLine}) {
                     cases.push_back({std::string(probe.name) + " at column " + std::to_string(column) + " of " +
