@@ -17,14 +17,16 @@ runs), bench/Rle4Runs.c (RLE4, runs only), the module (RLE8 and RLE4, through bm
 file's compression is checked, and its pixels, read through the module, against the
 uncompressed file's.
 
-The first table: each RLE open (bmpdriver, median of RUNS in the process) beside the open of the
-uncompressed file of the same picture and depth, read() of the RLE file, and ImageMagick's read
+The first table: each RLE open (bmpdriver, median of RUNS in the process, the middle of ROUNDS
+processes) beside the open of the uncompressed file of the same picture and depth and read() of
+the RLE file (each taken as often, in turn with it), and ImageMagick's read
 (its command less the same on a 1 x 1 file); the targets: an RLE open within 3 times the
 uncompressed open, or within 2.5 times read() where that is more, and at least 15 times as fast
 as ImageMagick. The second: the decoder alone on each stream (bin/rle_decode), with each
 painter named, against the code-by-code reading.
 """
 import os
+import statistics
 import struct
 import subprocess
 import sys
@@ -40,6 +42,11 @@ SIZE = "4000x3000"
 RATIO_TARGET = 3.0
 READ_TARGET = 2.5
 MAGICK_TARGET = 15.0
+# Processes for each of the RLE open, the uncompressed open and read(), taken in turn: within one
+# process the figures hold steady, but the uncompressed open and read() are memory copies, and
+# from one process to the next on a shared machine they moved by up to 1.9 times (1.45 to 2.76
+# ms for one file within minutes), which one process each let into the bound.
+ROUNDS = 3
 PAINTERS = ["none", "chosen", "short", "medium", "mixed", "groups", "any", "wide", "words"]
 
 
@@ -141,9 +148,11 @@ def main():
             continue
         pixels = 4000 * 3000
         per_pixel = (os.path.getsize(path) - struct.unpack_from("<I", open(path, "rb").read(14), 10)[0]) / pixels
-        module = peers.program_ms([driver, "open", path, str(runs)], runs)
-        uncompressed = peers.program_ms([driver, "open", plain, str(runs)], runs)
-        read = peers.program_ms([peer_open, "read", path, str(runs)], runs)
+        # The three figures of a bound taken in turn, ROUNDS times, each the middle of its rounds.
+        rounds = [[peers.program_ms(command, runs) for command in
+                   ([driver, "open", path, str(runs)], [driver, "open", plain, str(runs)],
+                    [peer_open, "read", path, str(runs)])] for _ in range(ROUNDS)]
+        module, uncompressed, read = (statistics.median(figures) for figures in zip(*rounds))
         tiny = peers.tiny_like(path, folder)
         try:
             magick = peers.magick_ms(lambda p: [p, "null:"], path, tiny, runs)
@@ -156,10 +165,11 @@ def main():
                      peers.cell(uncompressed), "%.2f" % (module / uncompressed), peers.cell(read),
                      "%.2f" % (module / read), peers.difference_cell(magick), peers.ratio(magick, module, True),
                      "%.1f" % bound, "met" if ok else "not met"])
-    peers.print_table("RLE corpus, opening (ms, medians of %d in the process; ratios: RLE open / uncompressed open, "
+    peers.print_table("RLE corpus, opening (ms, medians of %d in the process, the middle of %d processes taken in "
+                      "turn with those of the other two figures; ratios: RLE open / uncompressed open, "
                       "RLE open / read() of the RLE file, ImageMagick / RLE open; bound: the larger of %.1f x the "
                       "uncompressed open and %.1f x read(); target: the RLE open within the bound and ImageMagick "
-                      "at least %.0f x slower)" % (runs, RATIO_TARGET, READ_TARGET, MAGICK_TARGET),
+                      "at least %.0f x slower)" % (runs, ROUNDS, RATIO_TARGET, READ_TARGET, MAGICK_TARGET),
                       ["picture", "encoder", "bytes a pixel", "RLE open", "uncompressed open", "ratio", "read()",
                        "RLE/read", "ImageMagick", "ratio", "bound", "target"], rows)
     print("\nTargets met on %d of %d files" % (met, len(corpus)))
